@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
 
 using halvane::Constants;
 
@@ -37,7 +38,10 @@ TEST_P(ConstantsSizes, DeriveFromStage) {
 
 INSTANTIATE_TEST_SUITE_P(Stages, ConstantsSizes,
                          testing::Values(StageCase{1280, 800, 160, 16, 160, 175, 1.0, 25, 128, 22, 20},
-                                         StageCase{960, 540, 108, 10, 120, 131, 0.675, 19, 96, 14, 13}));
+                                         StageCase{960, 540, 108, 10, 120, 131, 0.675, 19, 96, 14, 13}),
+                         [](const testing::TestParamInfo<StageCase>& info) {
+                             return std::to_string(int(info.param.width)) + "x" + std::to_string(int(info.param.height));
+                         });
 
 }  // namespace
 
