@@ -1,6 +1,7 @@
 #include "runtime/Juggler.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace halvane::runtime {
 
@@ -61,6 +62,7 @@ std::size_t Juggler::size() const {
 }
 
 void Juggler::advanceTime(double seconds) {
+    if (!(seconds >= 0) || !std::isfinite(seconds)) return;
     elapsedTime_ += seconds;
     ++walkDepth_;
     struct Leave {

@@ -61,6 +61,13 @@ public:
         return tween(std::weak_ptr<T>(target), duration, transition);
     }
 
+    std::shared_ptr<Tween> tween(const void* targetId, std::function<bool()> isAlive, double duration,
+                                 Transition transition = Transitions::linear) {
+        auto made = std::make_shared<Tween>(targetId, std::move(isAlive), duration, transition);
+        add(made);
+        return made;
+    }
+
     // Drops every object.
     void purge();
 
@@ -70,6 +77,7 @@ public:
     // Seconds advanced so far.
     double elapsedTime() const { return elapsedTime_; }
 
+    // Negative and non-finite times are ignored.
     void advanceTime(double seconds) override;
 
 private:

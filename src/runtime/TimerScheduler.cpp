@@ -3,6 +3,7 @@
 #include "runtime/Timer.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace halvane::runtime {
 
@@ -20,23 +21,22 @@ TimerScheduler::~TimerScheduler() {
 }
 
 void TimerScheduler::advanceTo(double nowSeconds) {
-    if (!(nowSeconds >= now_)) return;
+    if (!(nowSeconds >= now_) || !std::isfinite(nowSeconds)) return;
     ++walkDepth_;
     struct Leave {
         TimerScheduler* self;
-        double end;
         ~Leave() {
-            if (--self->walkDepth_ > 0) return;
-            self->now_ = std::max(self->now_, end);
-            std::erase(self->timers_, nullptr);
+            if (--self->walkDepth_ == 0) std::erase(self->timers_, nullptr);
         }
-    } leave{this, nowSeconds};
+    } leave{this};
 
-    // Looked up afresh for each tick: handlers start, stop and destroy timers.
+    // Looked up afresh for each tick: handlers start, stop and destroy timers. If a handler
+    // throws, now() stays at its tick and the next call carries on with the ticks still due.
     while (Timer* timer = nextDue(nowSeconds)) {
         now_ = std::max(now_, timer->due_);
         timer->tick();
     }
+    now_ = std::max(now_, nowSeconds);
 }
 
 std::size_t TimerScheduler::runningCount() const {

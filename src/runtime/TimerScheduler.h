@@ -19,7 +19,8 @@ public:
     // Fires every tick due up to nowSeconds in the order they fall due (ties in start order), as
     // many ticks per timer as fit if time jumped. While a tick is handled, now() is that tick's
     // time, so a timer started from a handler counts from it. Timers started, stopped or destroyed
-    // by handlers are honoured at once. Time never goes backwards: an earlier now is ignored.
+    // by handlers are honoured at once; an exception from a handler propagates. Time never goes
+    // backwards: an earlier now is ignored.
     void advanceTo(double nowSeconds);
     double now() const { return now_; }
 

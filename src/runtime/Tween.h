@@ -3,6 +3,7 @@
 #include "runtime/Animatable.h"
 #include "runtime/Transitions.h"
 
+#include <concepts>
 #include <functional>
 #include <memory>
 #include <type_traits>
@@ -110,7 +111,7 @@ private:
 
     template <class T>
     static std::function<bool()> livenessOf(const std::weak_ptr<T>& target) {
-        if constexpr (requires(const T& t) { { t.isDisposed() } -> std::convertible_to<bool>; }) {
+        if constexpr (requires(T& t) { { t.isDisposed() } -> std::convertible_to<bool>; }) {
             return [target] {
                 auto locked = target.lock();
                 return locked && !locked->isDisposed();

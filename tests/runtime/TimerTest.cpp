@@ -127,3 +127,19 @@ TEST(TimerTest, TimerOutlivingItsSchedulerIsInert) {
     timer.start();
     EXPECT_FALSE(timer.running());
 }
+
+TEST(TimerTest, HandlerExceptionPropagatesAndTheRestCatchUpNextTime) {
+    TimerScheduler scheduler;
+    Timer failing(scheduler, 100, 1);
+    Timer other(scheduler, 150);
+    auto s1 = failing.addEventListener(Timer::TIMER, [] { throw std::runtime_error("handler failed"); });
+    failing.start();
+    other.start();
+    EXPECT_THROW(scheduler.advanceTo(1.0), std::runtime_error);
+    EXPECT_EQ(other.currentCount(), 0);
+    EXPECT_DOUBLE_EQ(scheduler.now(), 0.1);
+    scheduler.advanceTo(1.0);
+    EXPECT_EQ(other.currentCount(), 6);
+    EXPECT_FALSE(failing.running());
+    EXPECT_DOUBLE_EQ(scheduler.now(), 1.0);
+}
