@@ -7,6 +7,12 @@
 
 using namespace halvane::runtime;
 
+// Fontconfig keeps its font sets behind encoded pointers that the leak checker cannot follow, and its
+// configuration parser keeps small buffers for the process. Library frames have no frame pointers,
+// so allocations are unwound slowly for the suppressions to match.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libexpat.so\n"; }
+extern "C" const char* __lsan_default_options() { return "fast_unwind_on_malloc=0"; }
+
 namespace {
 
 struct NameCase {
@@ -14,6 +20,8 @@ struct NameCase {
     bool bold;
     const char* file;
 };
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name << (c.bold ? " bold" : ""); }
 
 class FontNames : public testing::TestWithParam<NameCase> {};
 
@@ -30,7 +38,12 @@ INSTANTIATE_TEST_SUITE_P(AppNames, FontNames,
                                          NameCase{"Quicksand Bold", false, "Quicksand-Bold.ttf"},
                                          NameCase{"Quicksand Book", false, "Quicksand-Regular.ttf"},
                                          // Bold text in the app font stays in its family.
-                                         NameCase{"Halvane", true, "OpenSans-Regular.ttf"}));
+                                         NameCase{"Halvane", true, "OpenSans-Regular.ttf"}),
+                         [](const testing::TestParamInfo<NameCase>& info) {
+                             std::string name = info.param.name;
+                             std::erase(name, ' ');
+                             return name + (info.param.bold ? "Bold" : "");
+                         });
 
 TEST(Fonts, UnknownNameFallsBackToASystemFont) {
     std::filesystem::path file = Fonts::resolveFile("No Such Family");
