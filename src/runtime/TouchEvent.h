@@ -3,7 +3,6 @@
 #include "runtime/Event.h"
 #include "runtime/Touch.h"
 
-#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -12,15 +11,15 @@ namespace halvane::runtime {
 
 class DisplayObject;
 
-// "touch", bubbling: every touch the processor holds, in their current phases. Each object on the
-// bubble chains of the changed touches hears it once.
+// "touch", bubbling: a copy of every touch the processor holds, in their phases of this event. Each
+// object on the bubble chains of the changed touches hears it once.
 class TouchEvent : public Event {
 public:
     static constexpr std::string_view TOUCH = "touch";
 
-    TouchEvent(std::vector<std::shared_ptr<Touch>> touches, double timestamp);
+    TouchEvent(std::vector<Touch> touches, double timestamp);
 
-    const std::vector<std::shared_ptr<Touch>>& touches() const { return touches_; }
+    const std::vector<Touch>& touches() const { return touches_; }
     double timestamp() const { return timestamp_; }
 
     // Touches whose target is the object or inside it, optionally in one phase.
@@ -35,7 +34,7 @@ public:
 private:
     friend class TouchProcessor;
 
-    std::vector<std::shared_ptr<Touch>> touches_;
+    std::vector<Touch> touches_;
     double timestamp_;
     std::vector<const EventDispatcher*> visited_;
 };

@@ -103,7 +103,10 @@ void TouchProcessor::processTouches(const std::vector<std::shared_ptr<Touch>>& u
         if (!oldChain.empty() && oldChain.front().get() != touch->target()) leftHoverChains.push_back(std::move(oldChain));
     }
 
-    TouchEvent event(current_, now_);
+    std::vector<Touch> snapshot;
+    snapshot.reserve(current_.size());
+    for (auto& touch : current_) snapshot.push_back(*touch);
+    TouchEvent event(std::move(snapshot), now_);
     auto dispatch = [&event](const std::vector<std::shared_ptr<DisplayObject>>& chain) {
         if (chain.empty()) return;
         std::vector<EventDispatcher*> dispatchers;
