@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
+#include <vector>
 
 using namespace halvane::runtime;
 
@@ -44,6 +46,16 @@ INSTANTIATE_TEST_SUITE_P(AppNames, FontNames,
                              std::erase(name, ' ');
                              return name + (info.param.bold ? "Bold" : "");
                          });
+
+// The first use may come from several threads at once; all get the one font map.
+TEST(Fonts, FirstUseFromManyThreadsMakesOneFontMap) {
+    std::vector<PangoFontMap*> maps(8);
+    std::vector<std::thread> threads;
+    for (auto& map : maps) threads.emplace_back([&map] { map = Fonts::fontMap(); });
+    for (auto& thread : threads) thread.join();
+    EXPECT_NE(maps[0], nullptr);
+    EXPECT_EQ(std::count(maps.begin(), maps.end(), maps[0]), 8);
+}
 
 TEST(Fonts, UnknownNameFallsBackToASystemFont) {
     std::filesystem::path file = Fonts::resolveFile("No Such Family");
