@@ -129,8 +129,12 @@ void PhotoService::Impl::start() {
         }
         sendApiError(response, {500, "APIError", "The service could not answer: " + what});
     });
-    server_->set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& response) {
-        if (!response.body.empty() || response.has_header("Location")) return httplib::Server::HandlerResponse::Unhandled;
+    // Gives the server's own refusals (bad request line, too large) the API's envelope; an empty error
+    // body a test asked for at an image address stays empty.
+    server_->set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request& request,
+                                                                       httplib::Response& response) {
+        if (!response.body.empty() || response.has_header("Location") || request.path.rfind("/media/", 0) == 0)
+            return httplib::Server::HandlerResponse::Unhandled;
         sendApiError(response, {response.status, response.status == 404 ? "APINotFoundError" : "APIError",
                                 "The request could not be served (HTTP " + std::to_string(response.status) + ")."});
         return httplib::Server::HandlerResponse::Handled;
@@ -202,7 +206,7 @@ void PhotoService::Impl::dispatch(const httplib::Request& request, httplib::Resp
         route(request, response);
     }
     if (kind == FaultKind::TruncatedBody || kind == FaultKind::StalledBody) applyBodyFault(*fault, response);
-    context.log.finish(ticket, response.status);
+    context.log.finish(ticket, response.status == -1 ? 200 : response.status);
 }
 
 void PhotoService::Impl::route(const httplib::Request& request, httplib::Response& response) {
