@@ -79,13 +79,17 @@ Database::Database(const std::string& path) {
         sqlite3_close(db_);
         throw std::runtime_error("cannot open database " + path + ": " + message);
     }
-    sqlite3_busy_timeout(db_, 200);
     if (!path.empty()) {
         // One service owns its data dir: exclusive locking spares a lock call per statement and keeps a
         // second service from using the same files at once.
-        execute("PRAGMA locking_mode=EXCLUSIVE");
-        execute("PRAGMA journal_mode=WAL");
-        execute("PRAGMA synchronous=NORMAL");
+        try {
+            execute("PRAGMA locking_mode=EXCLUSIVE");
+            execute("PRAGMA journal_mode=WAL");
+            execute("PRAGMA synchronous=NORMAL");
+        } catch (const std::runtime_error&) {
+            sqlite3_close(db_);
+            throw std::runtime_error("the database " + path + " is in use by another photo service");
+        }
     }
     execute("PRAGMA foreign_keys=OFF");
 }

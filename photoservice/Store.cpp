@@ -3,6 +3,7 @@
 #include "photoservice/HttpUtil.h"
 
 #include <cstdio>
+#include <stdexcept>
 
 namespace halvane::photoservice {
 

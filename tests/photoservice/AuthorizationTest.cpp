@@ -61,7 +61,7 @@ TEST_F(AuthorizationTest, SignInThenApproveRedirectsWithAWorkingToken) {
     auto form = getWithCookie("/accounts/login/?next=" + percentEncode(kAuthorizePath), "");
     ASSERT_TRUE(form);
     EXPECT_EQ(form->status, 200);
-    for (const char* field : {"name=\"username\"", "name=\"password\"", service.demoPassword().c_str()})
+    for (const std::string& field : {std::string("name=\"username\""), std::string("name=\"password\""), service.demoPassword()})
         EXPECT_NE(form->body.find(field), std::string::npos) << field;
 
     auto cookie = signIn(service.demoPassword());
