@@ -192,8 +192,8 @@ void HttpTransfer::Owner::run() {
             if (found != byHandle_.end()) finish(*found->second, message->data.result);
         }
         failIdle();
-        // Wake at least every 50 ms to check the idle time-outs.
-        curl_multi_poll(multi_, nullptr, 0, 50, nullptr);
+        // While transfers run, wake every 50 ms to check their idle time-outs; new work wakes us.
+        curl_multi_poll(multi_, nullptr, 0, running_.empty() ? 1000 : 50, nullptr);
     }
 }
 

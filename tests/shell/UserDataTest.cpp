@@ -46,7 +46,7 @@ TEST_F(UserDataTest, ClearForgetsTheKeysButNotTheFirstLogInFlag) {
     {
         UserData data = open();
         data.usersJSON = R"([{"userUserName":"a"}])";
-        data.newestPhotoID = "9";
+        data.newestPhotoID = std::string("9");
         ASSERT_TRUE(data.save());
     }
     {
