@@ -82,6 +82,31 @@ TEST_F(InstagramTest, TokenIsEverythingAfterTheFirstMark) {
     EXPECT_FALSE(elsewhere.isDefaultPrevented());
 }
 
+TEST_F(InstagramTest, FailuresDuringLoginAreReportedWithTheirNotice) {
+    std::vector<std::string> wrapped;
+    subscriptions += client().addEventListener<EventWithError>(Instagram::INSTAGRAM_ERROR, [&](EventWithError& e) {
+        wrapped.push_back(e.errorEvent ? e.errorEvent->type() : "none");
+    });
+    // The sign-in page cannot be loaded: the view goes away.
+    fx.service.addFault(fault("/oauth/authorize/", FaultKind::DropConnection));
+    client().login();
+    ASSERT_TRUE(fx.runUntil([&] { return errorCount == 1; }));
+    EXPECT_EQ(wrapped, std::vector<std::string>{"error"});
+    EXPECT_FALSE(lastWebView.lock()->isAttached());
+    EXPECT_FALSE(client().closeBar().isShown());
+
+    // The self request fails: the stored token stays for the next try.
+    fx.service.clearFaults();
+    fx.service.addFault(fault("/v1/users/self/", FaultKind::ErrorStatus, 0, 503));
+    token = fx.service.issueToken();
+    store->setItem(Instagram::ACCESS_TOKEN_KEY, token);
+    client().login();
+    ASSERT_TRUE(fx.runUntil([&] { return errorCount == 2; }));
+    EXPECT_EQ(wrapped.back(), "ioError");
+    EXPECT_EQ(storedToken(), token);
+    EXPECT_FALSE(client().isLoggedIn());
+}
+
 TEST_F(InstagramTest, LogoutRemovesTheTokenEvenWhenTheLogoutPageFails) {
     logInWithStoredToken();
     fx.service.addFault(fault("/accounts/logout/", FaultKind::DropConnection));
