@@ -2,6 +2,7 @@
 #include "model/PhotoStream.h"
 #include "model/SafeJson.h"
 #include "model/User.h"
+#include "model/ModelFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -116,14 +117,7 @@ TEST(MalformedRecordsTest, PageKeepsEveryReadableMedia) {
 }
 
 TEST(MalformedRecordsTest, DamagedLocalRecordsReadWithDefaults) {
-    const Json records = safejson::parse(R"([
-        {"userID":"1","userName":"anna","firstName":null,"lastName":5,"bio":null,"wasLoaded":"true",
-         "photos":[{"id":"1_1","createdTime":"1400000000000","likeCount":"4","thumbnail":null,
-                    "lowResolution":{"url":"http://x/l.jpg","width":"306"},"isVideo":true},
-                   {"createdTime":1},null,"photo",{"id":2,"createdTime":null}]},
-        {"userName":"no id"},
-        {"userID":3,"photos":null},
-        null, 7, "user"])");
+    const Json records = safejson::parse(test::damagedUsersRecordText());
     const auto users = User::usersFromJSON(records);
     ASSERT_EQ(users.size(), 2u);
 

@@ -48,4 +48,16 @@ inline std::shared_ptr<Photo> photoAt(const std::string& id, double createdTime)
     return photo;
 }
 
+// Stored users as a damaged or hand-edited store might hold them.
+inline std::string damagedUsersRecordText() {
+    return R"([
+        {"userID":"1","userName":"anna","firstName":null,"lastName":5,"bio":null,"wasLoaded":"true",
+         "photos":[{"id":"1_1","createdTime":"1400000000000","likeCount":"4","thumbnail":null,
+                    "lowResolution":{"url":"http://x/l.jpg","width":"306"},"isVideo":true},
+                   {"createdTime":1},null,"photo",{"id":2,"createdTime":null}]},
+        {"userName":"no id"},
+        {"userID":3,"photos":null},
+        null, 7, "user"])";
+}
+
 }  // namespace halvane::test
