@@ -222,23 +222,31 @@ double number(const Json& value, std::string_view key, double fallback) {
     return found ? asNumber(*found, fallback) : fallback;
 }
 
-int integer(const Json& value, std::string_view key, int fallback) {
-    const double read = number(value, key, fallback);
+int asInteger(const Json& value, int fallback) {
+    const double read = asNumber(value, fallback);
     if (read >= static_cast<double>(INT_MAX)) return INT_MAX;
     if (read <= static_cast<double>(INT_MIN)) return INT_MIN;
     return static_cast<int>(read);
 }
 
-bool boolean(const Json& value, std::string_view key, bool fallback) {
+int integer(const Json& value, std::string_view key, int fallback) {
     const Json* found = member(value, key);
-    if (!found) return fallback;
-    if (found->is_boolean()) return found->get<bool>();
-    if (found->is_number()) return found->get<double>() != 0;
-    if (found->is_string()) {
-        const std::string_view text = trimmed(found->get_ref<const std::string&>());
+    return found ? asInteger(*found, fallback) : fallback;
+}
+
+bool asBoolean(const Json& value, bool fallback) {
+    if (value.is_boolean()) return value.get<bool>();
+    if (value.is_number()) return value.get<double>() != 0;
+    if (value.is_string()) {
+        const std::string_view text = trimmed(value.get_ref<const std::string&>());
         return text == "true" || text == "1";
     }
     return fallback;
+}
+
+bool boolean(const Json& value, std::string_view key, bool fallback) {
+    const Json* found = member(value, key);
+    return found ? asBoolean(*found, fallback) : fallback;
 }
 
 std::string validUtf8(std::string text) {
@@ -257,6 +265,44 @@ std::string validUtf8(std::string text) {
         }
     }
     return out;
+}
+
+void appendQuoted(std::string& out, std::string_view text) {
+    static constexpr char HEX[] = "0123456789abcdef";
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    out += '"';
+    std::size_t run = 0;  // start of the bytes not yet copied
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = bytes[i];
+        if (c >= 0x20 && c != '"' && c != '\\' && c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t length = 1;
+        if (c >= 0x80 && (length = sequenceLength(bytes + i, text.size() - i)) != 0) {
+            i += length;
+            continue;
+        }
+        out.append(text, run, i - run);
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20) {
+                    out += "\\u00";
+                    out += HEX[c >> 4];
+                    out += HEX[c & 0xF];
+                } else {
+                    out += REPLACEMENT_CHARACTER;
+                }
+        }
+        run = ++i;
+    }
+    out.append(text, run, text.size() - run);
+    out += '"';
 }
 
 std::string dump(const Json& value) {

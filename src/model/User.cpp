@@ -3,9 +3,13 @@
 #include "model/Comment.h"
 #include "model/Photo.h"
 #include "model/SafeJson.h"
+#include "model/StoredUsersReader.h"
 #include "model/UserEvent.h"
+#include "runtime/HttpLoader.h"
 #include "runtime/Log.h"
 #include "service/Instagram.h"
+
+#include <algorithm>
 
 namespace halvane {
 namespace {
@@ -144,6 +148,8 @@ void User::onDetailsFailed(InstagramURLLoader& loader, runtime::Event* failure) 
     if (const auto* answerError = dynamic_cast<const InstagramAnswerErrorEvent*>(failure))
         refusedAsPrivate = answerError->errorType == PRIVATE_ACCOUNT_ERROR;
     if (!refusedAsPrivate) refusedAsPrivate = isPrivateAccountAnswer(loader.data);
+    if (!refusedAsPrivate && loader.urlLoader && !loader.urlLoader->data().empty())
+        refusedAsPrivate = isPrivateAccountAnswer(safejson::parse(loader.urlLoader->data()));
 
     loadingUserDetails_ = false;
     if (refusedAsPrivate) {
@@ -255,6 +261,44 @@ nlohmann::json User::usersToJSON(const std::vector<std::shared_ptr<User>>& users
     nlohmann::json records = nlohmann::json::array();
     for (const auto& user : users) records.push_back(user->toJSON());
     return records;
+}
+
+std::vector<std::shared_ptr<User>> User::usersFromJSONText(std::string_view text) {
+    return StoredUsersReader::read(text);
+}
+
+std::string User::usersToJSONText(const std::vector<std::shared_ptr<User>>& users) {
+    std::string out;
+    out.reserve(users.size() * JSON_MAX_PHOTOS_COUNT * 700);
+    const auto text = [&out](std::string_view key, const std::optional<std::string>& value) {
+        out += ",\"";
+        out += key;
+        out += "\":";
+        if (value)
+            safejson::appendQuoted(out, *value);
+        else
+            out += "null";
+    };
+    out += '[';
+    for (std::size_t u = 0; u < users.size(); ++u) {
+        const User& user = *users[u];
+        if (u) out += ',';
+        out += user.wasLoaded ? "{\"wasLoaded\":true,\"photos\":[" : "{\"wasLoaded\":false,\"photos\":[";
+        const std::size_t count = std::min(user.photos.size(), static_cast<std::size_t>(JSON_MAX_PHOTOS_COUNT));
+        for (std::size_t p = 0; p < count; ++p) {
+            if (p) out += ',';
+            user.photos[p]->appendJSONText(out);
+        }
+        out += "],\"type\":\"User\"";
+        text("userID", user.id);
+        text("userName", user.userName);
+        text("firstName", user.firstName);
+        text("lastName", user.lastName);
+        text("bio", user.bio);
+        out += '}';
+    }
+    out += ']';
+    return out;
 }
 
 }  // namespace halvane
