@@ -6,6 +6,7 @@
 #include "runtime/PixelConversion.h"
 #include "runtime/Texture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -73,11 +74,23 @@ void SdlRenderSupport::drawQuad(const Matrix& toStage, double width, double heig
 void SdlRenderSupport::drawImage(const Matrix& toStage, double width, double height, const Texture& texture,
                                  const CornerColors& colors, double alpha, bool smoothing) {
     SDL_Texture* sdl = texture.sdlTexture();
-    if (!sdl || texture.rootWidth() <= 0 || texture.rootHeight() <= 0) return;
-    const Rectangle& region = texture.region();
-    double rw = texture.rootWidth(), rh = texture.rootHeight();
-    Rectangle uv{region.x / rw, region.y / rh, region.width / rw, region.height / rh};
+    if (!sdl) return;
+    Rectangle uv = textureCoordinates(texture.region(), sdl);
     addQuad(toStage, width, height, sdl, smoothing ? SDL_ScaleModeLinear : SDL_ScaleModeNearest, uv, colors, alpha);
+}
+
+Rectangle SdlRenderSupport::textureCoordinates(const Rectangle& region, SDL_Texture* texture) const {
+    int w = 0, h = 0;
+    SDL_QueryTexture(texture, nullptr, nullptr, &w, &h);
+    if (w <= 0 || h <= 0) return {};
+    if (context_.backend() != GraphicsContext::Backend::Software)
+        return {region.x / w, region.y / h, region.width / w, region.height / h};
+    // SDL's software rasterizer truncates coordinates to whole texels, then maps the quad onto one
+    // texel less than the coordinates span. A quarter texel in, and one texel more (the texture's
+    // margin at its edge), make it copy each texel once at 1:1 and sample the nearest when scaled.
+    double left = (region.x + 0.25) / w, top = (region.y + 0.25) / h;
+    double right = std::min(1.0, (region.right() + 1.25) / w), bottom = std::min(1.0, (region.bottom() + 1.25) / h);
+    return {left, top, right - left, bottom - top};
 }
 
 void SdlRenderSupport::addQuad(const Matrix& toStage, double width, double height, SDL_Texture* texture,
@@ -87,6 +100,21 @@ void SdlRenderSupport::addQuad(const Matrix& toStage, double width, double heigh
     batchTexture_ = texture;
     batchScale_ = scale;
 
+    // SDL's software rasterizer truncates the colours it interpolates, so its gradients never
+    // quite reach their corner colours; an upright gradient is drawn from exact pixels instead.
+    if (!texture && context_.backend() == GraphicsContext::Backend::Software && toStage.b == 0 &&
+        toStage.c == 0 && toStage.a > 0 && toStage.d > 0 &&
+        (colors[0] != colors[1] || colors[1] != colors[2] || colors[2] != colors[3])) {
+        int pixelsWide = int(std::lround(toStage.a * width)), pixelsHigh = int(std::lround(toStage.d * height));
+        if (pixelsWide > 0 && pixelsHigh > 0 && std::int64_t(pixelsWide) * pixelsHigh <= MAX_GRADIENT_PIXELS) {
+            if (const Texture* gradient = gradientTexture(pixelsWide, pixelsHigh, colors)) {
+                constexpr CornerColors white{0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF};
+                addQuad(toStage, width, height, gradient->sdlTexture(), SDL_ScaleModeNearest,
+                        textureCoordinates(gradient->region(), gradient->sdlTexture()), white, alpha);
+                return;
+            }
+        }
+    }
     const Point corners[4] = {{0, 0}, {width, 0}, {0, height}, {width, height}};
     const Point texCoords[4] = {
         {uv.left(), uv.top()}, {uv.right(), uv.top()}, {uv.left(), uv.bottom()}, {uv.right(), uv.bottom()}};
@@ -100,6 +128,35 @@ void SdlRenderSupport::addQuad(const Matrix& toStage, double width, double heigh
     for (int index : {0, 1, 2, 1, 3, 2}) indices_.push_back(base + index);
     ++stats_.quads;
     stats_.triangles += 2;
+}
+
+const Texture* SdlRenderSupport::gradientTexture(int width, int height, const CornerColors& colors) {
+    for (auto it = gradients_.begin(); it != gradients_.end(); ++it) {
+        if (it->width == width && it->height == height && it->colors == colors) {
+            std::rotate(it, it + 1, gradients_.end());  // most recently used last
+            return gradients_.back().texture.get();
+        }
+    }
+    Bitmap pixels(width, height);
+    if (pixels.isNull()) return nullptr;
+    auto channel = [&](int shift, double u, double v) {
+        auto c = [&](std::size_t i) { return double((colors[i] >> shift) & 0xFF); };
+        double value = (1 - u) * (1 - v) * c(0) + u * (1 - v) * c(1) + (1 - u) * v * c(2) + u * v * c(3);
+        return std::uint32_t(std::lround(value)) << shift;
+    };
+    std::uint8_t* data = pixels.data();
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(data + std::ptrdiff_t(y) * pixels.stride());
+        double v = (y + 0.5) / height;
+        for (int x = 0; x < width; ++x) {
+            double u = (x + 0.5) / width;
+            row[x] = 0xFF000000u | channel(16, u, v) | channel(8, u, v) | channel(0, u, v);
+        }
+    }
+    pixels.markDirty();
+    if (gradients_.size() >= MAX_GRADIENTS) gradients_.erase(gradients_.begin());
+    gradients_.push_back({width, height, colors, Texture::fromBitmap(pixels)});
+    return gradients_.back().texture.get();
 }
 
 void SdlRenderSupport::flush() {
