@@ -43,9 +43,13 @@ public:
 private:
     struct Layer;
 
-    void addQuad(const Matrix& toStage, double width, double height, SDL_Texture* texture, SDL_ScaleMode scale,
-                 const Rectangle& uv, const CornerColors& colors, double alpha);
-    Rectangle textureCoordinates(const Rectangle& region, SDL_Texture* texture) const;
+    // One quad, split into pieces where the software rasterizer needs smaller ones.
+    void addPieces(const Matrix& toStage, double width, double height, SDL_Texture* texture, SDL_ScaleMode scale,
+                   const Rectangle& texels, const CornerColors& colors, double alpha);
+    void addVertices(const Matrix& toStage, const Rectangle& local, SDL_Texture* texture, SDL_ScaleMode scale,
+                     const Rectangle& uv, const CornerColors& colors, double alpha);
+    // Texels of the texture as the renderer's coordinates (0–1).
+    Rectangle textureCoordinates(const Rectangle& texels, SDL_Texture* texture) const;
     // An upright gradient's exact pixels, made once and kept while it is drawn.
     const Texture* gradientTexture(int width, int height, const CornerColors& colors);
     void flush();

@@ -235,3 +235,25 @@ TEST(CountingRenderSupportTest, CountsAsTheRendererBatches) {
     EXPECT_EQ(glowed, 1);
     EXPECT_EQ(sink.frameId(), 1u);
 }
+
+TEST(LargeFrameTest, HugeQuadsDrawWhole) {
+    // Large triangles overflow the software rasterizer's arithmetic unless split.
+    GraphicsContext context(1600, 1600);
+    Renderer renderer(context);
+    Bitmap stripes(1600, 2);
+    stripes.fillRect({0, 0, 800, 2}, 0xFFFF0000);
+    stripes.fillRect({800, 0, 800, 2}, 0xFF0000FF);
+    auto texture = Texture::fromBitmap(stripes);
+    renderer.setStageDrawer([&](RenderSupport& s) {
+        s.drawImage({}, 1600, 1600, *texture, kWhite, 1, false);
+        s.drawQuad(Matrix::rotation(0.01).then(Matrix::translation(0, 1500)), 1600, 100,
+                   {0x00FF00, 0x00FF00, 0x00FF00, 0x008000}, 1);
+    });
+    Bitmap picture = renderer.renderToBitmap();
+    EXPECT_EQ(picture.getPixel(0, 0), 0xFFFF0000u);
+    EXPECT_EQ(picture.getPixel(799, 1000), 0xFFFF0000u);
+    EXPECT_EQ(picture.getPixel(800, 1000), 0xFF0000FFu);
+    EXPECT_EQ(picture.getPixel(1599, 1499), 0xFF0000FFu);
+    EXPECT_EQ(picture.getPixel(10, 1560) & 0xFF00FF, 0u);
+    EXPECT_GT((picture.getPixel(10, 1560) >> 8) & 0xFF, 0xF0u);
+}
