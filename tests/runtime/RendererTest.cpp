@@ -240,9 +240,9 @@ TEST(LargeFrameTest, HugeQuadsDrawWhole) {
     // Large triangles overflow the software rasterizer's arithmetic unless split.
     GraphicsContext context(1600, 1600);
     Renderer renderer(context);
-    Bitmap stripes(1600, 2);
-    stripes.fillRect({0, 0, 800, 2}, 0xFFFF0000);
-    stripes.fillRect({800, 0, 800, 2}, 0xFF0000FF);
+    Bitmap stripes(2, 1600);
+    stripes.fillRect({0, 0, 2, 800}, 0xFFFF0000);
+    stripes.fillRect({0, 800, 2, 800}, 0xFF0000FF);
     auto texture = Texture::fromBitmap(stripes);
     renderer.setStageDrawer([&](RenderSupport& s) {
         s.drawImage({}, 1600, 1600, *texture, kWhite, 1, false);
@@ -251,8 +251,8 @@ TEST(LargeFrameTest, HugeQuadsDrawWhole) {
     });
     Bitmap picture = renderer.renderToBitmap();
     EXPECT_EQ(picture.getPixel(0, 0), 0xFFFF0000u);
-    EXPECT_EQ(picture.getPixel(799, 1000), 0xFFFF0000u);
-    EXPECT_EQ(picture.getPixel(800, 1000), 0xFF0000FFu);
+    EXPECT_EQ(picture.getPixel(1000, 799), 0xFFFF0000u);
+    EXPECT_EQ(picture.getPixel(1000, 800), 0xFF0000FFu);
     EXPECT_EQ(picture.getPixel(1599, 1499), 0xFF0000FFu);
     EXPECT_EQ(picture.getPixel(10, 1560) & 0xFF00FF, 0u);
     EXPECT_GT((picture.getPixel(10, 1560) >> 8) & 0xFF, 0xF0u);
