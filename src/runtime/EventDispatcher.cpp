@@ -142,6 +142,28 @@ bool EventDispatcher::dispatchEvent(Event& event) {
     return !event.isDefaultPrevented();
 }
 
+bool EventDispatcher::dispatchAlong(Event& event, const std::vector<EventDispatcher*>& chain,
+                                    std::vector<const EventDispatcher*>& visited) {
+    if (chain.empty()) return !event.isDefaultPrevented();
+    event.target_ = chain.front();
+    const std::size_t length = event.bubbles() ? chain.size() : 1;
+    std::vector<std::shared_ptr<detail::ListenerRegistry>> registries;
+    registries.reserve(length);
+    for (std::size_t i = 0; i < length; ++i) {
+        if (std::find(visited.begin(), visited.end(), chain[i]) != visited.end()) continue;
+        visited.push_back(chain[i]);
+        registries.push_back(chain[i]->registry_);
+    }
+    for (auto& registry : registries) {
+        if (!registry->owner) continue;
+        event.currentTarget_ = registry->owner;
+        registry->invoke(event);
+        if (event.isPropagationStopped()) break;
+    }
+    event.currentTarget_ = nullptr;
+    return !event.isDefaultPrevented();
+}
+
 bool EventDispatcher::dispatchEventWith(std::string_view type, bool bubbles) {
     Event event(type, bubbles);
     return dispatchEvent(event);

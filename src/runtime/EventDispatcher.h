@@ -91,6 +91,14 @@ public:
     bool dispatchEvent(Event& event);
     bool dispatchEventWith(std::string_view type, bool bubbles = false);
 
+    // Delivers the event along a chain fixed earlier, chain[0] being the target (a touch keeps the
+    // chain it had when it began). Only chain[0] hears an event that does not bubble. Dispatchers in
+    // visited are skipped and every one reached is added, so one event sent along several
+    // overlapping chains reaches each object once. Returns false when a listener called
+    // preventDefault.
+    static bool dispatchAlong(Event& event, const std::vector<EventDispatcher*>& chain,
+                              std::vector<const EventDispatcher*>& visited);
+
 protected:
     // The ancestors an event bubbles through, nearest first. Display objects give their parents.
     virtual void appendBubbleChain(std::vector<EventDispatcher*>& chain) const;

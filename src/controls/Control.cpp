@@ -1,0 +1,60 @@
+#include "controls/Control.h"
+
+#include "runtime/Event.h"
+
+namespace halvane {
+
+Control::Control() {
+    addedToStage_ = addEventListener(runtime::Event::ADDED_TO_STAGE, [this] { onFirstAddedToStage(); });
+}
+
+void Control::onFirstAddedToStage() {
+    addedToStage_.reset();
+    if (initialized) return;
+    initialize();
+    initialized = true;
+    dispatchEventWith(INITIALIZED);
+}
+
+void Control::validate() {
+    if (!stage() || !initialized) return;
+    if (!invalidSize_) return;
+    validateSize();
+    // Cleared after the layout: an invalidation made during validateSize is dropped, which also
+    // keeps a layout that invalidates itself from running every frame.
+    invalidSize_ = false;
+}
+
+void Control::setExplicitWidth(int value) {
+    if (value == explicitWidth_) return;
+    explicitWidth_ = value;
+    invalidateSize();
+}
+
+void Control::setExplicitHeight(int value) {
+    if (value == explicitHeight_) return;
+    explicitHeight_ = value;
+    invalidateSize();
+}
+
+void Control::setExplicitSize(int explicitWidth, int explicitHeight) {
+    setExplicitWidth(explicitWidth);
+    setExplicitHeight(explicitHeight);
+}
+
+void Control::setVisible(bool value) {
+    DisplayObjectContainer::setVisible(value);
+    if (value) {
+        onShow();
+    } else {
+        onHide();
+    }
+}
+
+void Control::render(runtime::RenderSupport& support, const runtime::Matrix& parentToStage, double parentAlpha) {
+    if (!hasVisibleArea()) return;
+    validate();
+    DisplayObjectContainer::render(support, parentToStage, parentAlpha);
+}
+
+}  // namespace halvane

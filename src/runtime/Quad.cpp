@@ -1,0 +1,35 @@
+#include "runtime/Quad.h"
+
+#include <stdexcept>
+
+namespace halvane::runtime {
+
+Quad::Quad(double width, double height, std::uint32_t color)
+    : width_(width), height_(height), colors_{color, color, color, color} {}
+
+void Quad::setColor(std::uint32_t color) { colors_.fill(color); }
+
+std::uint32_t Quad::vertexColor(int index) const {
+    if (index < 0 || index > 3) throw std::out_of_range("A quad has four corners (0 to 3)");
+    return colors_[static_cast<std::size_t>(index)];
+}
+
+void Quad::setVertexColor(int index, std::uint32_t color) {
+    if (index < 0 || index > 3) throw std::out_of_range("A quad has four corners (0 to 3)");
+    colors_[static_cast<std::size_t>(index)] = color;
+}
+
+void Quad::readjustSize(double width, double height) {
+    width_ = width;
+    height_ = height;
+}
+
+Rectangle Quad::transformedBounds(const Matrix& localToTarget) const {
+    return localToTarget.transform(Rectangle{0, 0, width_, height_});
+}
+
+void Quad::draw(RenderSupport& support, const Matrix& toStage, double alpha) {
+    support.drawQuad(toStage, width_, height_, colors_, alpha);
+}
+
+}  // namespace halvane::runtime

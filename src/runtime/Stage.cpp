@@ -1,0 +1,49 @@
+#include "runtime/Stage.h"
+
+#include "runtime/EnterFrameEvent.h"
+#include "runtime/KeyboardEvent.h"
+
+namespace halvane::runtime {
+
+Stage::Stage(double stageWidth, double stageHeight, std::uint32_t color)
+    : stageWidth_(stageWidth), stageHeight_(stageHeight), color_(color),
+      touchProcessor_(std::make_unique<TouchProcessor>(*this)) {
+    isStage_ = true;
+}
+
+Stage::~Stage() = default;
+
+void Stage::setStageSize(double width, double height) {
+    if (width == stageWidth_ && height == stageHeight_) return;
+    stageWidth_ = width;
+    stageHeight_ = height;
+    dispatchEventWith(Event::RESIZE);
+}
+
+bool Stage::dispatchKeyEvent(std::string_view type, int keyCode) {
+    KeyboardEvent event(type, keyCode);
+    broadcastEvent(event);
+    return !event.isDefaultPrevented();
+}
+
+void Stage::advanceEnterFrame(double passedTime) {
+    EnterFrameEvent event(passedTime);
+    broadcastEvent(event);
+}
+
+void Stage::validate() { validateSubtree(); }
+
+void Stage::render(RenderSupport& support) {
+    validate();
+    DisplayObjectContainer::render(support, Matrix::identity(), 1.0);
+}
+
+DisplayObject* Stage::hitTest(Point localPoint) {
+    if (!visible() || !touchable()) return nullptr;
+    if (localPoint.x < 0 || localPoint.y < 0 || localPoint.x >= stageWidth_ || localPoint.y >= stageHeight_)
+        return nullptr;
+    DisplayObject* target = DisplayObjectContainer::hitTest(localPoint);
+    return target ? target : this;
+}
+
+}  // namespace halvane::runtime

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "runtime/DisplayObjectContainer.h"
+#include "runtime/TouchProcessor.h"
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+namespace halvane::runtime {
+
+// The root of the display list: a viewport of stageWidth × stageHeight, a background colour (the
+// renderer clears with it), touch processing and the broadcasts of frames and keys. Create it with
+// std::make_shared.
+class Stage : public DisplayObjectContainer {
+public:
+    Stage(double stageWidth, double stageHeight, std::uint32_t color = 0x000000);
+    ~Stage() override;
+
+    double stageWidth() const { return stageWidth_; }
+    double stageHeight() const { return stageHeight_; }
+    // Dispatches "resize" on the stage when the size changes.
+    void setStageSize(double width, double height);
+    std::uint32_t color() const { return color_; }
+    void setColor(std::uint32_t color) { color_ = color; }
+
+    TouchProcessor& touchProcessor() { return *touchProcessor_; }
+
+    // Delivers a KeyboardEvent ("keyDown" or "keyUp") to every object on the stage that listens.
+    // Returns false when a listener called preventDefault.
+    bool dispatchKeyEvent(std::string_view type, int keyCode);
+    // Broadcasts an EnterFrameEvent to every object on the stage that listens.
+    void advanceEnterFrame(double passedTime);
+    // The validation pass before rendering: lays out the visible controls on the stage.
+    void validate();
+    // Validates, then draws every visible object.
+    void render(RenderSupport& support);
+    using DisplayObjectContainer::render;
+
+    // Points outside the viewport hit nothing; points inside that hit no child hit the stage.
+    DisplayObject* hitTest(Point localPoint) override;
+
+private:
+    double stageWidth_;
+    double stageHeight_;
+    std::uint32_t color_;
+    std::unique_ptr<TouchProcessor> touchProcessor_;
+};
+
+}  // namespace halvane::runtime
