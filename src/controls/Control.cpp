@@ -9,6 +9,9 @@ Control::Control() {
 }
 
 void Control::onFirstAddedToStage() {
+    // An ancestor's initialize may have taken this control off the stage before the broadcast
+    // reached it; it initialises when it really arrives.
+    if (!stage()) return;
     addedToStage_.reset();
     if (initialized) return;
     initialize();

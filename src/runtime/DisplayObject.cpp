@@ -203,7 +203,12 @@ void DisplayObject::broadcastEventWith(std::string_view type) {
 
 void DisplayObject::collectListeners(std::string_view type, std::vector<std::shared_ptr<DisplayObject>>& out) {
     if (!hasEventListener(type)) return;
-    if (auto self = weak_from_this().lock()) out.push_back(std::move(self));
+    if (auto self = weak_from_this().lock()) {
+        out.push_back(std::move(self));
+    } else {
+        // Not owned by a shared pointer: only a root can be, and its owner keeps it alive.
+        out.push_back(std::shared_ptr<DisplayObject>(std::shared_ptr<void>(), this));
+    }
 }
 
 void DisplayObject::validateSubtree() {

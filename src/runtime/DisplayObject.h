@@ -106,7 +106,8 @@ public:
     virtual void validateForRender() {}
 
     // Dispatches the event to this object and every object below it that listens for its type
-    // (pre-order). The receivers are collected before the first listener runs.
+    // (pre-order). The receivers are collected before the first listener runs; a listener that
+    // stops propagation ends the broadcast.
     void broadcastEvent(Event& event);
     void broadcastEventWith(std::string_view type);
 

@@ -96,6 +96,17 @@ TEST(ControlTest, ChildrenAddedInInitializeInitializeAtOnce) {
     EXPECT_EQ(child->validateSizeCalls, 1);
 }
 
+TEST(ControlTest, ChildTakenOffTheStageByItsParentInitializesOnItsRealArrival) {
+    ControlScene scene;
+    auto parent = std::make_shared<ProbeControl>();
+    auto child = parent->addChild(std::make_shared<ProbeControl>());
+    parent->onInitialize = [&](ProbeControl& self) { self.removeChild(child.get()); };
+    scene.stage->addChild(parent);
+    EXPECT_EQ(child->initializeCalls, 0);
+    scene.stage->addChild(child);
+    EXPECT_EQ(child->initializeCalls, 1);
+}
+
 TEST(ControlTest, ValidateOffStageWaitsForTheFirstDrawing) {
     ControlScene scene;
     auto control = std::make_shared<ProbeControl>();

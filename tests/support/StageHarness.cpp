@@ -10,8 +10,8 @@ std::shared_ptr<runtime::Stage> makeStage(double width, double height) {
     return std::make_shared<runtime::Stage>(width, height);
 }
 
-InputDriver::InputDriver(runtime::Stage& stage, double startTime, double step)
-    : stage_(stage), now_(startTime), step_(step) {}
+InputDriver::InputDriver(runtime::Stage& stage, std::optional<double> startTime, double step)
+    : stage_(stage), now_(startTime.value_or(stage.touchProcessor().time() + step)), step_(step) {}
 
 void InputDriver::send(int touchId, TouchPhase phase, double x, double y) {
     stage_.touchProcessor().enqueue(touchId, phase, x, y);
@@ -44,21 +44,12 @@ bool InputDriver::key(int keyCode) {
     return notPrevented;
 }
 
-namespace {
-
-// Continues from the processor's time, leaving room after the last input.
-InputDriver driverFor(runtime::Stage& stage) {
-    return InputDriver(stage, stage.touchProcessor().time() + 1.0 / 60);
-}
-
-}  // namespace
-
-void press(runtime::Stage& stage, double x, double y, int touchId) { driverFor(stage).press(x, y, touchId); }
-void release(runtime::Stage& stage, double x, double y, int touchId) { driverFor(stage).release(x, y, touchId); }
-void tap(runtime::Stage& stage, double x, double y, int touchId) { driverFor(stage).tap(x, y, touchId); }
+void press(runtime::Stage& stage, double x, double y, int touchId) { InputDriver(stage).press(x, y, touchId); }
+void release(runtime::Stage& stage, double x, double y, int touchId) { InputDriver(stage).release(x, y, touchId); }
+void tap(runtime::Stage& stage, double x, double y, int touchId) { InputDriver(stage).tap(x, y, touchId); }
 void drag(runtime::Stage& stage, runtime::Point from, runtime::Point to, int steps, int touchId) {
-    driverFor(stage).drag(from, to, steps, touchId);
+    InputDriver(stage).drag(from, to, steps, touchId);
 }
-bool key(runtime::Stage& stage, int keyCode) { return driverFor(stage).key(keyCode); }
+bool key(runtime::Stage& stage, int keyCode) { return InputDriver(stage).key(keyCode); }
 
 }  // namespace halvane::test

@@ -4,6 +4,7 @@
 #include "runtime/Stage.h"
 
 #include <memory>
+#include <optional>
 
 namespace halvane::test {
 
@@ -15,7 +16,9 @@ std::shared_ptr<runtime::Stage> makeStage(double width = 320, double height = 48
 // is id 0 (hover).
 class InputDriver {
 public:
-    explicit InputDriver(runtime::Stage& stage, double startTime = 0, double step = 1.0 / 60);
+    // Without a start time the clock continues one step after the touch processor's last time.
+    explicit InputDriver(runtime::Stage& stage, std::optional<double> startTime = std::nullopt,
+                         double step = 1.0 / 60);
 
     double now() const { return now_; }
     // Moves the clock without input (long presses, multi-tap windows).
@@ -39,7 +42,7 @@ private:
     double step_;
 };
 
-// One-shot helpers on the touch processor's own time.
+// One-shot helpers that continue from the touch processor's last time.
 void press(runtime::Stage& stage, double x, double y, int touchId = 1);
 void release(runtime::Stage& stage, double x, double y, int touchId = 1);
 void tap(runtime::Stage& stage, double x, double y, int touchId = 1);
