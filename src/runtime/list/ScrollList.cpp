@@ -434,12 +434,15 @@ void ScrollList::updateClip() {
 
 void ScrollList::setVisible(bool value) {
     DisplayObjectContainer::setVisible(value);
-    if (!value) {
-        forgetTouch();
-        stopScrolling();
-        releaseRenderers();
-    }
     invalidate();
+    if (value) {
+        onShow();
+        return;
+    }
+    forgetTouch();
+    stopScrolling();
+    onHide();
+    if (!visible()) releaseRenderers();
 }
 
 DisplayObject* ScrollList::hitTest(Point localPoint) {

@@ -174,7 +174,9 @@ public:
     void validate();
 
     void validateForRender() override { validate(); }
-    // Hiding stops scrolling and releases every renderer at once; showing binds them again.
+    // Hiding stops scrolling, runs onHide(), then releases every renderer still bound; showing
+    // runs onShow() and binds renderers again at the next validation. Both run on every
+    // assignment, also when the value does not change.
     void setVisible(bool value) override;
     // The whole view takes touches, also where no renderer is.
     DisplayObject* hitTest(Point localPoint) override;
@@ -184,6 +186,10 @@ public:
     std::string className() const override { return "ScrollList"; }
 
 protected:
+    // Hooks of setVisible. onHide runs while the renderers are still bound (a subclass can save
+    // what they show, or set the collection aside).
+    virtual void onShow() {}
+    virtual void onHide() {}
     // Asked when a touch is about to start a drag; false leaves the touch to others and the list
     // still. (A "scrollStart" listener may instead call stopScrolling.)
     virtual bool canStartScrolling() { return true; }

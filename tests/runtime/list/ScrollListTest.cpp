@@ -215,6 +215,26 @@ TEST(ScrollListTest, HidingReleasesEveryRendererAndShowingBindsThemAgain) {
     EXPECT_EQ(scene.made.size(), 8u);
 }
 
+TEST(ScrollListTest, OnHideRunsWhileTheRenderersAreStillBound) {
+    struct SavingList : ScrollList {
+        std::vector<std::string> shownWhenHidden;
+        int shows = 0;
+        void onHide() override {
+            for (auto* renderer : activeItemRenderers()) shownWhenHidden.push_back(renderer->data().get<Row>()->name);
+        }
+        void onShow() override { ++shows; }
+    };
+    auto saving = std::make_shared<SavingList>();
+    ListScene scene(true, 300, 100, saving);
+    scene.fill(20, 50);
+    saving->setVisible(false);
+    EXPECT_EQ(saving->shownWhenHidden, (Texts{"row 0", "row 1"}));
+    EXPECT_TRUE(scene.boundIndices().empty());
+    saving->setVisible(true);
+    saving->setVisible(true);
+    EXPECT_EQ(saving->shows, 2);
+}
+
 TEST(ScrollListTest, WithoutACollectionOrFactoryTheRenderersAreDisposed) {
     ListScene scene;
     scene.fill(20, 50);
