@@ -182,10 +182,11 @@ void ScrollList::onRendererSelection(IListItemRenderer& renderer) {
 // Binding
 
 ScrollList::Slot ScrollList::takeRenderer() {
-    if (!pool_.empty()) {
+    while (!pool_.empty()) {
         Slot slot = std::move(pool_.back());
         pool_.pop_back();
-        return slot;
+        // One disposed by someone else while it waited is dropped.
+        if (!slot.object->isDisposed()) return slot;
     }
     std::shared_ptr<IListItemRenderer> renderer = factory_();
     DisplayObject* object = renderer ? renderer->displayObject() : nullptr;
@@ -333,12 +334,16 @@ void ScrollList::invalidate() { invalid_ = true; }
 
 void ScrollList::validate() {
     if (validating_ || !invalid_) return;
+    // Cleared also when a factory or a listener throws, so the list can lay out again.
+    struct Guard {
+        bool& flag;
+        ~Guard() { flag = false; }
+    } guard{validating_};
     validating_ = true;
     for (int pass = 0; pass < MAX_LAYOUT_PASSES && invalid_; ++pass) {
         invalid_ = false;
         layoutPass();
     }
-    validating_ = false;
 }
 
 void ScrollList::layoutPass() {

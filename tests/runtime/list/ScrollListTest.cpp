@@ -300,3 +300,15 @@ TEST(ScrollListTest, ContentOutsideTheViewIsClippedUnlessAsked) {
     EXPECT_EQ(scene.stage->hitTest({10, 420}), scene.rendererAt(8).getChildAt(0));
     EXPECT_EQ(scene.list->getBounds(nullptr), (Rectangle{0, 0, 300, 400}));
 }
+
+TEST(ScrollListTest, AFactoryThatMakesNoDisplayObjectIsRefused) {
+    struct NotShown : IListItemRenderer {};
+    ListScene scene;
+    const auto working = scene.list->itemRendererFactory();
+    scene.list->setItemRendererFactory([] { return std::make_shared<NotShown>(); });
+    scene.items->addItem(rowItem(50));
+    EXPECT_THROW(scene.list->validate(), std::logic_error);
+    scene.list->setItemRendererFactory(working);
+    scene.list->validate();
+    EXPECT_EQ(scene.boundIndices(), (Indices{0}));
+}
