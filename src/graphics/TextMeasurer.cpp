@@ -1,0 +1,41 @@
+#include "graphics/TextMeasurer.h"
+
+#include "runtime/TextField.h"
+#include "runtime/TextLayout.h"
+#include "shell/Constants.h"
+
+#include <string>
+
+namespace halvane {
+
+std::unique_ptr<TextMeasurer>& TextMeasurer::slot() {
+    static std::unique_ptr<TextMeasurer> measurer;
+    return measurer;
+}
+
+TextMeasurer& TextMeasurer::instance() {
+    if (!slot()) initInstance();
+    return *slot();
+}
+
+void TextMeasurer::initInstance() { slot() = std::make_unique<TextMeasurer>(); }
+
+bool TextMeasurer::hasInstance() { return slot() != nullptr; }
+
+runtime::Point TextMeasurer::measureText(std::string_view text, std::string_view fontName, double fontSize,
+                                         double width) const {
+    runtime::TextFormat format;
+    format.font = std::string(fontName);
+    format.size = fontSize;
+    const double gutters = 2 * runtime::TextField::GUTTER;
+    runtime::TextLayout layout(std::string(text) + "a", format, std::max(1.0, width - gutters));
+    return {width, layout.height() + gutters};
+}
+
+void TextMeasurer::initTextBoxLineHeight() {
+    runtime::Point size = instance().measureText("Tj", Constants::TEXT_BOX_FONT_NAME,
+                                                 Constants::applyScreenSize(Constants::TEXT_BOX_FONT_SIZE), 1000);
+    Constants::TEXT_BOX_LINE_HEIGHT = static_cast<int>(size.y);
+}
+
+}  // namespace halvane

@@ -1,0 +1,75 @@
+#include "graphics/UserNameLabelsRepository.h"
+
+#include "graphics/FTELabel.h"
+#include "shell/Constants.h"
+
+namespace halvane {
+
+std::shared_ptr<UserNameLabelsRepository>& UserNameLabelsRepository::slot() {
+    static std::shared_ptr<UserNameLabelsRepository> repository;
+    return repository;
+}
+
+UserNameLabelsRepository& UserNameLabelsRepository::instance() { return *slot(); }
+
+bool UserNameLabelsRepository::hasInstance() { return slot() != nullptr; }
+
+void UserNameLabelsRepository::initInstance(runtime::Stage& stage) {
+    resetInstance();
+    slot() = std::make_shared<UserNameLabelsRepository>();
+    stage.addChild(slot());
+}
+
+void UserNameLabelsRepository::resetInstance() {
+    if (!slot()) return;
+    slot()->removeFromParent(true);
+    slot().reset();
+}
+
+UserNameLabelsRepository::UserNameLabelsRepository() { setVisible(false); }
+
+int UserNameLabelsRepository::stripBorderHeight() {
+    // The strip texture is drawn Constants::STRIP_HEIGHT high with this border ratio; read its
+    // borderHeight here once the image repository provides it.
+    return static_cast<int>(Constants::STRIP_HEIGHT * Constants::STRIP_HEIGHT_TO_STRIP_BORDER_RATIO);
+}
+
+void UserNameLabelsRepository::resize() {
+    atlas_ = std::make_shared<BitmapFontAtlas>(std::string(FONT_NAME), FONT_SIZE, FONT_COLOR, CHARACTERS);
+    maxLabelWidth_ = Constants::STRIP_HEIGHT - 2 * stripBorderHeight();
+}
+
+std::shared_ptr<Label> UserNameLabelsRepository::getLabelForUserName(const std::string& userName) {
+    if (auto found = userNameToLabel_.find(userName); found != userNameToLabel_.end()) return found->second;
+    if (atlas_ && atlas_->containsCharactersInString(userName)) return buildLabelForUserName(userName);
+
+    auto label = std::make_shared<FTELabel>(FALLBACK_FONT_SIZE, "Halvane", 0xFFFFFF);
+    label->setText(userName);
+    addChild(label);
+    label->validate();
+    removeChild(label.get());
+    return label;
+}
+
+std::shared_ptr<BitmapFontLabel> UserNameLabelsRepository::buildLabelForUserName(const std::string& userName) {
+    auto label = std::make_shared<BitmapFontLabel>();
+    addChild(label);
+    label->setAtlas(atlas_);
+    label->setText(userName);
+    label->setExplicitWidth(maxLabelWidth_);
+    label->validate();
+    userNameToLabel_[userName] = label;
+    return label;
+}
+
+void UserNameLabelsRepository::finishedWithLabel(const std::shared_ptr<Label>& label) {
+    if (!label) return;
+    if (auto bitmapLabel = std::dynamic_pointer_cast<BitmapFontLabel>(label)) {
+        // Back under the repository's ownership, so the strip's disposal cannot take it along.
+        addChild(bitmapLabel);
+        return;
+    }
+    label->removeFromParent(true);
+}
+
+}  // namespace halvane

@@ -1,0 +1,219 @@
+#include "runtime/SdlRenderSupport.h"
+
+#include "runtime/Glow.h"
+#include "runtime/GraphicsContext.h"
+#include "runtime/Log.h"
+#include "runtime/PixelConversion.h"
+#include "runtime/Texture.h"
+
+#include <cmath>
+#include <string>
+
+namespace halvane::runtime {
+namespace {
+
+SDL_Color vertexColor(std::uint32_t rgb, double alpha) {
+    auto a = std::uint8_t(std::lround(std::clamp(alpha, 0.0, 1.0) * 255));
+    return {std::uint8_t(rgb >> 16), std::uint8_t(rgb >> 8), std::uint8_t(rgb), a};
+}
+
+SDL_Rect pixelRect(const Rectangle& r) {
+    int left = int(std::lround(r.left())), top = int(std::lround(r.top()));
+    int right = int(std::lround(r.right())), bottom = int(std::lround(r.bottom()));
+    return {left, top, std::max(0, right - left), std::max(0, bottom - top)};
+}
+
+}  // namespace
+
+// The target the content of a glow is drawn into, and the streaming texture that shows the result.
+struct SdlRenderSupport::Layer {
+    std::shared_ptr<RendererLink> link;
+    SDL_Texture* target = nullptr;
+    SDL_Texture* composed = nullptr;
+    int width = 0;
+    int height = 0;
+
+    ~Layer() { release(); }
+    void release() {
+        if (link->renderer) {
+            if (target) SDL_DestroyTexture(target);
+            if (composed) SDL_DestroyTexture(composed);
+        }
+        target = composed = nullptr;
+    }
+};
+
+SdlRenderSupport::SdlRenderSupport(GraphicsContext& context)
+    : context_(context), renderer_(context.sdlRenderer()) {}
+
+SdlRenderSupport::~SdlRenderSupport() = default;
+
+void SdlRenderSupport::beginFrame() {
+    ++frameId_;
+    stats_ = {};
+    clips_.clear();
+    origin_ = {};
+    layerDepth_ = 0;
+    // Solid triangles blend by the renderer's draw mode, textured ones by their texture's.
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    applyClip();
+}
+
+void SdlRenderSupport::endFrame() {
+    flush();
+    clips_.clear();
+    applyClip();
+}
+
+void SdlRenderSupport::drawQuad(const Matrix& toStage, double width, double height, const CornerColors& colors,
+                                double alpha) {
+    addQuad(toStage, width, height, nullptr, SDL_ScaleModeNearest, {}, colors, alpha);
+}
+
+void SdlRenderSupport::drawImage(const Matrix& toStage, double width, double height, const Texture& texture,
+                                 const CornerColors& colors, double alpha, bool smoothing) {
+    SDL_Texture* sdl = texture.sdlTexture();
+    if (!sdl || texture.rootWidth() <= 0 || texture.rootHeight() <= 0) return;
+    const Rectangle& region = texture.region();
+    double rw = texture.rootWidth(), rh = texture.rootHeight();
+    Rectangle uv{region.x / rw, region.y / rh, region.width / rw, region.height / rh};
+    addQuad(toStage, width, height, sdl, smoothing ? SDL_ScaleModeLinear : SDL_ScaleModeNearest, uv, colors, alpha);
+}
+
+void SdlRenderSupport::addQuad(const Matrix& toStage, double width, double height, SDL_Texture* texture,
+                               SDL_ScaleMode scale, const Rectangle& uv, const CornerColors& colors, double alpha) {
+    if (clipEmpty_ || alpha <= 0 || width <= 0 || height <= 0) return;
+    if (!indices_.empty() && (texture != batchTexture_ || (texture && scale != batchScale_))) flush();
+    batchTexture_ = texture;
+    batchScale_ = scale;
+
+    const Point corners[4] = {{0, 0}, {width, 0}, {0, height}, {width, height}};
+    const Point texCoords[4] = {
+        {uv.left(), uv.top()}, {uv.right(), uv.top()}, {uv.left(), uv.bottom()}, {uv.right(), uv.bottom()}};
+    int base = int(vertices_.size());
+    for (int i = 0; i < 4; ++i) {
+        Point p = toStage.transform(corners[i]);
+        vertices_.push_back({{float(p.x - origin_.x), float(p.y - origin_.y)},
+                             vertexColor(colors[std::size_t(i)], alpha),
+                             {float(texCoords[i].x), float(texCoords[i].y)}});
+    }
+    for (int index : {0, 1, 2, 1, 3, 2}) indices_.push_back(base + index);
+    ++stats_.quads;
+    stats_.triangles += 2;
+}
+
+void SdlRenderSupport::flush() {
+    if (indices_.empty()) return;
+    if (batchTexture_) SDL_SetTextureScaleMode(batchTexture_, batchScale_);
+    if (SDL_RenderGeometry(renderer_, batchTexture_, vertices_.data(), int(vertices_.size()), indices_.data(),
+                           int(indices_.size())) != 0) {
+        log::error(std::string("cannot draw: ") + SDL_GetError());
+    }
+    ++stats_.batches;
+    vertices_.clear();
+    indices_.clear();
+}
+
+void SdlRenderSupport::pushClipRect(const Rectangle& stageRect) {
+    flush();
+    clips_.push_back(clips_.empty() ? stageRect : clips_.back().intersection(stageRect));
+    applyClip();
+}
+
+void SdlRenderSupport::popClipRect() {
+    flush();
+    if (!clips_.empty()) clips_.pop_back();
+    applyClip();
+}
+
+void SdlRenderSupport::applyClip() {
+    if (clips_.empty()) {
+        clipEmpty_ = false;
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        return;
+    }
+    const Rectangle& clip = clips_.back();
+    SDL_Rect rect = pixelRect({clip.x - origin_.x, clip.y - origin_.y, clip.width, clip.height});
+    clipEmpty_ = rect.w <= 0 || rect.h <= 0;
+    SDL_RenderSetClipRect(renderer_, &rect);
+}
+
+SdlRenderSupport::Layer& SdlRenderSupport::layerAt(std::size_t depth, int width, int height) {
+    while (layers_.size() <= depth) {
+        layers_.push_back(std::make_unique<Layer>());
+        layers_.back()->link = context_.link();
+    }
+    Layer& layer = *layers_[depth];
+    if (layer.width != width || layer.height != height || !layer.target) {
+        layer.release();
+        layer.target = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+        layer.composed =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+        if (layer.composed) SDL_SetTextureBlendMode(layer.composed, SDL_BLENDMODE_BLEND);
+        layer.width = width;
+        layer.height = height;
+        if (!layer.target || !layer.composed) {
+            log::error(std::string("cannot create a glow layer: ") + SDL_GetError());
+            layer.release();
+        }
+    }
+    return layer;
+}
+
+void SdlRenderSupport::drawWithGlow(const GlowFilter& filter, const Rectangle& stageBounds,
+                                    const std::function<void()>& drawContent) {
+    flush();
+    double padX = std::ceil(std::max(0.0, filter.blurX)) + 1, padY = std::ceil(std::max(0.0, filter.blurY)) + 1;
+    SDL_Rect area = pixelRect({stageBounds.x - padX, stageBounds.y - padY, stageBounds.width + 2 * padX,
+                               stageBounds.height + 2 * padY});
+    if (area.w <= 0 || area.h <= 0 || clipEmpty_) return;
+    Layer& layer = layerAt(layerDepth_, area.w, area.h);
+    if (!layer.target) {
+        drawContent();  // no layer: at least the content shows
+        return;
+    }
+
+    SDL_Texture* outerTarget = SDL_GetRenderTarget(renderer_);
+    Point outerOrigin = origin_;
+    auto restore = [&] {
+        flush();
+        SDL_SetRenderTarget(renderer_, outerTarget);
+        origin_ = outerOrigin;
+        --layerDepth_;
+        applyClip();
+    };
+    SDL_SetRenderTarget(renderer_, layer.target);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_RenderClear(renderer_);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    origin_ = {double(area.x), double(area.y)};
+    ++layerDepth_;
+    applyClip();
+    try {
+        drawContent();
+    } catch (...) {
+        restore();
+        throw;
+    }
+    flush();
+    Bitmap content = context_.readPixels(0, 0, area.w, area.h);
+    restore();
+    if (content.isNull()) return;
+
+    Bitmap composed = composeGlow(content, filter);
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(layer.composed, nullptr, &pixels, &pitch) != 0) return;
+    copyAsStraightAlpha(composed.data(), composed.stride(), static_cast<std::uint8_t*>(pixels), pitch, area.w, area.h);
+    SDL_UnlockTexture(layer.composed);
+    SDL_FRect dest{float(area.x - origin_.x), float(area.y - origin_.y), float(area.w), float(area.h)};
+    if (!clipEmpty_) SDL_RenderCopyF(renderer_, layer.composed, nullptr, &dest);
+    ++stats_.glows;
+    ++stats_.quads;
+    stats_.triangles += 2;
+    ++stats_.batches;
+}
+
+}  // namespace halvane::runtime

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "runtime/CountingRenderSupport.h"
+#include "runtime/RenderSupport.h"
+
+#include <SDL.h>
+
+#include <memory>
+#include <vector>
+
+namespace halvane::runtime {
+
+class Bitmap;
+class GraphicsContext;
+
+// Draws the display list with SDL_RenderGeometry on the context's current render target. Consecutive
+// triangles that share a texture and a clip go out in one call. Glows render their content into a
+// target texture, blur it on the CPU and draw glow and content back as one layer.
+class SdlRenderSupport final : public RenderSupport {
+public:
+    explicit SdlRenderSupport(GraphicsContext& context);
+    ~SdlRenderSupport() override;
+    SdlRenderSupport(const SdlRenderSupport&) = delete;
+    SdlRenderSupport& operator=(const SdlRenderSupport&) = delete;
+
+    // Starts drawing on the current render target, whose top-left pixel is the stage's origin.
+    void beginFrame();
+    // Draws what is still batched and lifts the clip.
+    void endFrame();
+    const RenderStats& stats() const { return stats_; }
+
+    void drawQuad(const Matrix& toStage, double width, double height, const CornerColors& colors,
+                  double alpha) override;
+    void drawImage(const Matrix& toStage, double width, double height, const Texture& texture,
+                   const CornerColors& colors, double alpha, bool smoothing) override;
+    void pushClipRect(const Rectangle& stageRect) override;
+    void popClipRect() override;
+    void drawWithGlow(const GlowFilter& filter, const Rectangle& stageBounds,
+                      const std::function<void()>& drawContent) override;
+    std::uint64_t frameId() const override { return frameId_; }
+
+private:
+    struct Layer;
+
+    void addQuad(const Matrix& toStage, double width, double height, SDL_Texture* texture, SDL_ScaleMode scale,
+                 const Rectangle& uv, const CornerColors& colors, double alpha);
+    void flush();
+    void applyClip();
+    Layer& layerAt(std::size_t depth, int width, int height);
+
+    GraphicsContext& context_;
+    SDL_Renderer* renderer_;
+    std::vector<SDL_Vertex> vertices_;
+    std::vector<int> indices_;
+    SDL_Texture* batchTexture_ = nullptr;
+    SDL_ScaleMode batchScale_ = SDL_ScaleModeLinear;
+    std::vector<Rectangle> clips_;  // stage coordinates, each already intersected with the one below
+    bool clipEmpty_ = false;
+    Point origin_;  // stage position of the current target's top-left pixel
+    std::vector<std::unique_ptr<Layer>> layers_;  // glow layers, one per nesting depth, kept between frames
+    std::size_t layerDepth_ = 0;
+    RenderStats stats_;
+    std::uint64_t frameId_ = 0;
+};
+
+}  // namespace halvane::runtime

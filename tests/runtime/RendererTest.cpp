@@ -1,0 +1,215 @@
+#include "runtime/CountingRenderSupport.h"
+#include "runtime/GraphicsContext.h"
+#include "runtime/Renderer.h"
+#include "runtime/Texture.h"
+#include "runtime/VideoPlaneLayer.h"
+#include "support/TestPaths.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace halvane::runtime;
+
+namespace {
+
+constexpr CornerColors kWhite{0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF};
+constexpr CornerColors kRed{0xFF0000, 0xFF0000, 0xFF0000, 0xFF0000};
+
+CornerColors solid(std::uint32_t rgb) { return {rgb, rgb, rgb, rgb}; }
+
+class RendererTest : public ::testing::Test {
+protected:
+    GraphicsContext context{64, 64};
+    Renderer renderer{context};
+
+    Bitmap draw(std::function<void(RenderSupport&)> content) {
+        renderer.setStageDrawer(std::move(content));
+        return renderer.renderToBitmap();
+    }
+};
+
+// Red where the pixel lies inside expected, black elsewhere, on a few probes along the edges.
+void expectRedInside(const Bitmap& picture, const SDL_Rect& expected) {
+    for (int y = expected.y - 1; y <= expected.y + expected.h; ++y) {
+        for (int x = expected.x - 1; x <= expected.x + expected.w; ++x) {
+            bool inside = x >= expected.x && y >= expected.y && x < expected.x + expected.w && y < expected.y + expected.h;
+            ASSERT_EQ(picture.getPixel(x, y), inside ? 0xFFFF0000u : 0xFF000000u) << "at " << x << "," << y;
+        }
+    }
+}
+
+}  // namespace
+
+TEST_F(RendererTest, QuadCoversExactlyItsPixels) {
+    Bitmap picture = draw([](RenderSupport& s) { s.drawQuad(Matrix::translation(10, 12), 20, 8, kRed, 1); });
+    ASSERT_EQ(picture.width(), 64);
+    expectRedInside(picture, {10, 12, 20, 8});
+}
+
+TEST_F(RendererTest, QuadCornersAlphaAndRotation) {
+    Bitmap picture = draw([](RenderSupport& s) {
+        s.drawQuad(Matrix::translation(0, 0), 32, 32, {0xFFFFFF, 0xCCCCCC, 0xCCCCCC, 0x999999}, 1);
+        s.drawQuad(Matrix::translation(40, 0), 10, 10, kWhite, 0.5);
+        // A quad turned by a quarter turn about its origin lands to the left of it.
+        s.drawQuad(Matrix::rotation(M_PI / 2).then(Matrix::translation(60, 40)), 10, 4, kRed, 1);
+    });
+    EXPECT_NEAR(double(picture.getPixel(0, 0) & 0xFF), 0xFF, 3);
+    std::uint32_t bottomRight = picture.getPixel(31, 31);
+    EXPECT_NEAR(double(bottomRight & 0xFF), 0x99, 4);
+    EXPECT_NEAR(double((picture.getPixel(45, 5) >> 8) & 0xFF), 128, 2);
+    EXPECT_EQ(picture.getPixel(58, 45), 0xFFFF0000u);
+    EXPECT_EQ(picture.getPixel(62, 45), 0xFF000000u);
+}
+
+TEST_F(RendererTest, ClipsIntersectAndEmptyClipDrawsNothing) {
+    Bitmap nested = draw([](RenderSupport& s) {
+        s.pushClipRect({8, 8, 30, 30});
+        s.pushClipRect({20, 4, 30, 10});
+        s.drawQuad({}, 64, 64, kRed, 1);
+        s.popClipRect();
+        s.popClipRect();
+    });
+    expectRedInside(nested, {20, 8, 18, 6});
+
+    Bitmap empty = draw([](RenderSupport& s) {
+        s.pushClipRect({8, 8, 10, 10});
+        s.pushClipRect({30, 30, 10, 10});
+        s.drawQuad({}, 64, 64, kRed, 1);
+        s.popClipRect();
+        s.drawQuad(Matrix::translation(8, 8), 2, 2, kRed, 1);  // the outer clip holds again
+        s.popClipRect();
+    });
+    expectRedInside(empty, {8, 8, 2, 2});
+}
+
+TEST_F(RendererTest, BatchesConsecutiveTrianglesOfOneTexture) {
+    auto atlas = Texture::fromBitmap(Bitmap(8, 8, 0xFFFFFFFF));
+    auto left = Texture::fromTexture(atlas, {0, 0, 4, 8});
+    auto other = Texture::fromBitmap(Bitmap(8, 8, 0xFFFFFFFF));
+    draw([&](RenderSupport& s) {
+        s.drawImage({}, 4, 4, *atlas, kWhite, 1, true);
+        s.drawImage({}, 4, 4, *left, kWhite, 1, true);  // same root: same batch
+        s.drawImage({}, 4, 4, *other, kWhite, 1, true);
+        s.drawQuad({}, 4, 4, kRed, 1);
+        s.drawQuad({}, 4, 4, kRed, 1);
+        s.pushClipRect({0, 0, 8, 8});
+        s.drawQuad({}, 4, 4, kRed, 1);
+        s.popClipRect();
+    });
+    const RenderStats& stats = renderer.lastFrameStats();
+    EXPECT_EQ(stats.quads, 6u);
+    EXPECT_EQ(stats.triangles, 12u);
+    EXPECT_EQ(stats.batches, 4u);
+}
+
+TEST_F(RendererTest, GlowSurroundsContentInItsColour) {
+    GlowFilter glow{.color = 0x00FF00, .alpha = 1, .blurX = 8, .blurY = 8, .strength = 2};
+    Bitmap picture = draw([&](RenderSupport& s) {
+        s.drawQuad(Matrix::translation(40, 0), 4, 4, kRed, 1);
+        s.drawWithGlow(glow, {24, 24, 16, 16}, [&] { s.drawQuad(Matrix::translation(24, 24), 16, 16, kWhite, 1); });
+        s.drawQuad(Matrix::translation(30, 30), 2, 2, kRed, 1);  // drawn after the layer, on top
+    });
+    EXPECT_EQ(picture.getPixel(26, 26), 0xFFFFFFFFu);
+    EXPECT_EQ(picture.getPixel(31, 31), 0xFFFF0000u);
+    std::uint32_t halo = picture.getPixel(22, 32);
+    EXPECT_GT((halo >> 8) & 0xFF, 60u);
+    EXPECT_EQ(halo & 0xFF0000, 0u);
+    EXPECT_EQ(picture.getPixel(4, 4), 0xFF000000u);
+    EXPECT_EQ(picture.getPixel(41, 1), 0xFFFF0000u);  // drawing before the layer is kept
+    EXPECT_EQ(renderer.lastFrameStats().glows, 1u);
+}
+
+TEST_F(RendererTest, StoppedRendererDrawsOverlayButNotTheStage) {
+    renderer.setBackgroundColor(0x0000FF);
+    renderer.setStageDrawer([](RenderSupport& s) { s.drawQuad({}, 64, 64, kRed, 1); });
+    auto pause = renderer.overlay().add(Bitmap(4, 4, 0xFF00FF00));
+    pause->x = 10;
+    pause->y = 10;
+
+    EXPECT_EQ(renderer.renderToBitmap().getPixel(0, 0), 0xFFFF0000u);
+    renderer.stop();
+    Bitmap stopped = renderer.renderToBitmap();
+    EXPECT_EQ(stopped.getPixel(0, 0), 0xFF0000FFu);
+    EXPECT_EQ(stopped.getPixel(11, 11), 0xFF00FF00u);
+    std::uint64_t drawn = renderer.gpuFramesDrawn();
+    renderer.renderFrame();
+    EXPECT_EQ(renderer.gpuFramesDrawn(), drawn);
+
+    // The still picture of the stage is drawn even while stopped, without the overlay.
+    Bitmap still = renderer.renderStageToBitmap();
+    EXPECT_EQ(still.getPixel(11, 11), 0xFFFF0000u);
+
+    renderer.start();
+    renderer.setGpuLayerVisible(false);
+    EXPECT_EQ(renderer.renderToBitmap().getPixel(0, 0), 0xFF0000FFu);
+}
+
+TEST_F(RendererTest, OverlayStacksAndTurnsAboutItsPivot) {
+    NativeOverlay& overlay = renderer.overlay();
+    auto bottom = overlay.add(Bitmap(20, 20, 0xFFFF0000));
+    auto top = overlay.add(Bitmap(10, 2, 0xFF00FF00));
+    top->x = 10;
+    top->y = 10;
+    top->pivot = {5, 1};
+    top->rotation = M_PI / 2;
+    Bitmap picture = renderer.renderToBitmap();
+    EXPECT_EQ(picture.getPixel(10, 7), 0xFF00FF00u);
+    EXPECT_EQ(picture.getPixel(14, 10), 0xFFFF0000u);
+
+    overlay.addAt(top, 0);  // moves it below
+    EXPECT_EQ(renderer.renderToBitmap().getPixel(10, 7), 0xFFFF0000u);
+
+    bottom->setBitmap(Bitmap(20, 20, 0xFF0000FF));
+    EXPECT_EQ(renderer.renderToBitmap().getPixel(1, 1), 0xFF0000FFu);
+    overlay.remove(bottom);
+    EXPECT_EQ(renderer.renderToBitmap().getPixel(1, 1), 0xFF000000u);
+}
+
+struct SolidVideo : VideoPlaneLayer {
+    void drawVideo(SDL_Renderer* r) override {
+        SDL_SetRenderDrawColor(r, 0, 255, 255, 255);
+        SDL_Rect rect{0, 0, 8, 8};
+        SDL_RenderFillRect(r, &rect);
+    }
+};
+
+TEST_F(RendererTest, VideoPlaneLiesBelowTheStage) {
+    SolidVideo video;
+    renderer.setVideoPlane(&video);
+    Bitmap picture = draw([](RenderSupport& s) { s.drawQuad(Matrix::translation(4, 4), 8, 8, kRed, 1); });
+    EXPECT_EQ(picture.getPixel(1, 1), 0xFF00FFFFu);
+    EXPECT_EQ(picture.getPixel(5, 5), 0xFFFF0000u);
+}
+
+TEST_F(RendererTest, WritesPNG) {
+    halvane::test::TempDir dir;
+    renderer.setStageDrawer([](RenderSupport& s) { s.drawQuad({}, 64, 64, solid(0x336699), 1); });
+    ASSERT_TRUE(renderer.renderToPNG(dir / "frame.png"));
+    Bitmap loaded = Bitmap::loadPNG(dir / "frame.png");
+    ASSERT_EQ(loaded.width(), 64);
+    EXPECT_EQ(loaded.getPixel(63, 63), 0xFF336699u);
+    EXPECT_FALSE(renderer.renderToPNG(dir / "missing" / "frame.png"));
+}
+
+TEST(CountingRenderSupportTest, CountsAsTheRendererBatches) {
+    auto a = Texture::fromBitmap(Bitmap(4, 4));
+    auto b = Texture::fromBitmap(Bitmap(4, 4));
+    CountingRenderSupport sink;
+    sink.beginFrame();
+    sink.drawImage({}, 1, 1, *a, kWhite, 1, true);
+    sink.drawImage({}, 1, 1, *Texture::fromTexture(a, {0, 0, 2, 2}), kWhite, 1, true);
+    sink.drawImage({}, 1, 1, *b, kWhite, 1, true);
+    sink.pushClipRect({});
+    sink.drawQuad({}, 1, 1, kRed, 1);
+    sink.popClipRect();
+    int glowed = 0;
+    sink.drawWithGlow({}, {}, [&] { ++glowed; });
+    sink.endFrame();
+    EXPECT_EQ(sink.stats().quads, 5u);
+    EXPECT_EQ(sink.stats().batches, 4u);
+    EXPECT_EQ(sink.stats().glows, 1u);
+    EXPECT_EQ(glowed, 1);
+    EXPECT_EQ(sink.frameId(), 1u);
+}
