@@ -126,6 +126,10 @@ ImageDecoder::ImageDecoder(TaskQueue& tasks, int threads) : tasks_(tasks) {
 }
 
 ImageDecoder::~ImageDecoder() {
+    {
+        std::lock_guard lock(mutex_);
+        jobs_.clear();
+    }
     for (auto& worker : workers_) worker.request_stop();
     wake_.notify_all();
     workers_.clear();  // joins
@@ -154,7 +158,7 @@ void ImageDecoder::run(std::stop_token stop) {
         Job job;
         {
             std::unique_lock lock(mutex_);
-            if (!wake_.wait(lock, stop, [this] { return !jobs_.empty(); })) return;
+            if (!wake_.wait(lock, stop, [this] { return !jobs_.empty(); }) || stop.stop_requested()) return;
             job = std::move(jobs_.front());
             jobs_.pop_front();
             ++running_;
