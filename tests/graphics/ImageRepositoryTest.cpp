@@ -102,14 +102,17 @@ TEST_F(ImageRepositoryTest, FullPoolDropsTheImageAndRecyclesTheLeastRecentlyAcce
     const int limit = r.maxNumberOfSmallBitmaps;
     std::vector<std::string> urls;
     std::vector<std::shared_ptr<BitmapTexture>> delivered(limit);
-    for (int i = 0; i < limit; ++i) {
-        urls.push_back(host.image(100, 100, i));
-        r.getImageWithUrl(urls.back(), [&delivered, i](const std::string&, const std::shared_ptr<BitmapTexture>& t) {
-            delivered[i] = t;
-            t->setIsInUse(true);
-        });
+    // In waves, so the loopback host's short listen backlog never drops a connection.
+    for (int wave = 0; wave < limit; wave += 4) {
+        for (int i = wave; i < std::min(limit, wave + 4); ++i) {
+            urls.push_back(host.image(100, 100, i));
+            r.getImageWithUrl(urls.back(), [&delivered, i](const std::string&, const std::shared_ptr<BitmapTexture>& t) {
+                delivered[i] = t;
+                t->setIsInUse(true);
+            });
+        }
+        ASSERT_TRUE(runUntil(tasks, [&] { return std::all_of(delivered.begin(), delivered.begin() + std::min(limit, wave + 4), [](auto& t) { return t != nullptr; }); }));
     }
-    ASSERT_TRUE(runUntil(tasks, [&] { return std::all_of(delivered.begin(), delivered.end(), [](auto& t) { return t != nullptr; }); }));
     ASSERT_EQ(int(r.smallBitmaps().size()), limit);
 
     test::LogCapture log;
