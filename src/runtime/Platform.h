@@ -4,27 +4,27 @@
 
 namespace halvane::runtime {
 
-// What the app may ask about the device it runs on.
+// What the app may ask about the device it runs on. Tests pose as a phone with FixedPlatform.
 class Platform {
 public:
     virtual ~Platform() = default;
-    // The device manufacturer's text, from which the app tells Android, iOS and desktop apart.
-    virtual std::string manufacturer() const = 0;
+    // The device-manufacturer text the platform flags are read from ("Android ...", "iOS ...").
+    virtual std::string deviceManufacturer() const = 0;
 };
 
+// This machine: the operating system's name, e.g. "Linux".
 class DesktopPlatform final : public Platform {
 public:
-    std::string manufacturer() const override { return "Linux"; }
+    std::string deviceManufacturer() const override;
 };
 
-// A device that says what it is told to, for tests ("Android", "iOS").
 class FixedPlatform final : public Platform {
 public:
-    explicit FixedPlatform(std::string manufacturer) : manufacturer_(std::move(manufacturer)) {}
-    std::string manufacturer() const override { return manufacturer_; }
+    explicit FixedPlatform(std::string deviceManufacturer) : deviceManufacturer_(std::move(deviceManufacturer)) {}
+    std::string deviceManufacturer() const override { return deviceManufacturer_; }
 
 private:
-    std::string manufacturer_;
+    std::string deviceManufacturer_;
 };
 
 }  // namespace halvane::runtime

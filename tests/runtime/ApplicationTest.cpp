@@ -254,10 +254,10 @@ TEST(ApplicationTest, PostingFromAnotherThreadWakesTheLoop) {
 
 TEST(ApplicationTest, PlatformDpiAndFrameHooks) {
     TestApp desktop;
-    EXPECT_EQ(desktop.app().platform().manufacturer(), "Linux");
+    EXPECT_EQ(desktop.app().platform().deviceManufacturer(), "Linux");
     EXPECT_EQ(desktop.app().displayDpi(), Application::DEFAULT_DPI);
     TestApp android(100, 200, std::make_unique<FixedPlatform>("Android"));
-    EXPECT_EQ(android.app().platform().manufacturer(), "Android");
+    EXPECT_EQ(android.app().platform().deviceManufacturer(), "Android");
 
     std::vector<double> times;
     {
