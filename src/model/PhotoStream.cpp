@@ -26,11 +26,21 @@ bool isNewerMediaID(std::string_view a, std::string_view b) {
 PhotoStream::~PhotoStream() = default;
 
 void PhotoStream::fromJSON(const nlohmann::json& json) {
-    wasLoaded = safejson::boolean(json, "wasLoaded");
+    std::vector<std::shared_ptr<Photo>> stored;
     const nlohmann::json& records = safejson::array(json, "photos");
-    photos.reserve(photos.size() + records.size());
+    stored.reserve(records.size());
     for (const nlohmann::json& record : records)
-        if (auto photo = Photo::fromLocalRecord(record)) photos.push_back(std::move(photo));
+        if (auto photo = Photo::fromLocalRecord(record)) stored.push_back(std::move(photo));
+    restorePhotos(safejson::boolean(json, "wasLoaded"), std::move(stored));
+}
+
+void PhotoStream::restorePhotos(bool storedWasLoaded, std::vector<std::shared_ptr<Photo>> storedPhotos) {
+    wasLoaded = storedWasLoaded;
+    if (photos.empty())
+        photos = std::move(storedPhotos);
+    else
+        photos.insert(photos.end(), std::make_move_iterator(storedPhotos.begin()),
+                      std::make_move_iterator(storedPhotos.end()));
     newestLocalPhotoCreatedTime = photos.empty() ? 0 : photos.front()->createdTime;
     loadedPhotos = true;
 }

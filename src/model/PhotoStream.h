@@ -42,6 +42,9 @@ public:
 
     virtual void fromJSON(const nlohmann::json& json);
     virtual nlohmann::json toJSON() const;
+    // What fromJSON does once the record is read: appends the stored photos (newest first) and
+    // takes the newest as the new-photo baseline (0 when none was stored).
+    void restorePhotos(bool storedWasLoaded, std::vector<std::shared_ptr<Photo>> storedPhotos);
 
     // Files one photo by creation time; a photo with the id of the one at its place is a duplicate.
     void addPhoto(std::shared_ptr<Photo> photo);

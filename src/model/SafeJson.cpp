@@ -222,23 +222,31 @@ double number(const Json& value, std::string_view key, double fallback) {
     return found ? asNumber(*found, fallback) : fallback;
 }
 
-int integer(const Json& value, std::string_view key, int fallback) {
-    const double read = number(value, key, fallback);
+int asInteger(const Json& value, int fallback) {
+    const double read = asNumber(value, fallback);
     if (read >= static_cast<double>(INT_MAX)) return INT_MAX;
     if (read <= static_cast<double>(INT_MIN)) return INT_MIN;
     return static_cast<int>(read);
 }
 
-bool boolean(const Json& value, std::string_view key, bool fallback) {
+int integer(const Json& value, std::string_view key, int fallback) {
     const Json* found = member(value, key);
-    if (!found) return fallback;
-    if (found->is_boolean()) return found->get<bool>();
-    if (found->is_number()) return found->get<double>() != 0;
-    if (found->is_string()) {
-        const std::string_view text = trimmed(found->get_ref<const std::string&>());
+    return found ? asInteger(*found, fallback) : fallback;
+}
+
+bool asBoolean(const Json& value, bool fallback) {
+    if (value.is_boolean()) return value.get<bool>();
+    if (value.is_number()) return value.get<double>() != 0;
+    if (value.is_string()) {
+        const std::string_view text = trimmed(value.get_ref<const std::string&>());
         return text == "true" || text == "1";
     }
     return fallback;
+}
+
+bool boolean(const Json& value, std::string_view key, bool fallback) {
+    const Json* found = member(value, key);
+    return found ? asBoolean(*found, fallback) : fallback;
 }
 
 std::string validUtf8(std::string text) {

@@ -34,9 +34,11 @@ std::optional<std::string> optionalText(const Json& value, std::string_view key)
 double asNumber(const Json& value, double fallback = 0);
 double number(const Json& value, std::string_view key, double fallback = 0);
 // As number(), truncated toward zero and clamped to the 32-bit range.
+int asInteger(const Json& value, int fallback = 0);
 int integer(const Json& value, std::string_view key, int fallback = 0);
 
-// true, a non-zero number, or the text "true" or "1".
+// true, a non-zero number, or the text "true" or "1"; other texts are false.
+bool asBoolean(const Json& value, bool fallback = false);
 bool boolean(const Json& value, std::string_view key, bool fallback = false);
 
 // Invalid UTF-8 sequences replaced by U+FFFD.

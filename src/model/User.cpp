@@ -3,7 +3,9 @@
 #include "model/Comment.h"
 #include "model/Photo.h"
 #include "model/SafeJson.h"
+#include "model/StoredUsersReader.h"
 #include "model/UserEvent.h"
+#include "runtime/HttpLoader.h"
 #include "runtime/Log.h"
 #include "service/Instagram.h"
 
@@ -144,6 +146,8 @@ void User::onDetailsFailed(InstagramURLLoader& loader, runtime::Event* failure) 
     if (const auto* answerError = dynamic_cast<const InstagramAnswerErrorEvent*>(failure))
         refusedAsPrivate = answerError->errorType == PRIVATE_ACCOUNT_ERROR;
     if (!refusedAsPrivate) refusedAsPrivate = isPrivateAccountAnswer(loader.data);
+    if (!refusedAsPrivate && loader.urlLoader && !loader.urlLoader->data().empty())
+        refusedAsPrivate = isPrivateAccountAnswer(safejson::parse(loader.urlLoader->data()));
 
     loadingUserDetails_ = false;
     if (refusedAsPrivate) {
@@ -255,6 +259,14 @@ nlohmann::json User::usersToJSON(const std::vector<std::shared_ptr<User>>& users
     nlohmann::json records = nlohmann::json::array();
     for (const auto& user : users) records.push_back(user->toJSON());
     return records;
+}
+
+std::vector<std::shared_ptr<User>> User::usersFromJSONText(std::string_view text) {
+    return StoredUsersReader::read(text);
+}
+
+std::string User::usersToJSONText(const std::vector<std::shared_ptr<User>>& users) {
+    return safejson::dump(usersToJSON(users));
 }
 
 }  // namespace halvane

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace halvane {
@@ -74,6 +75,10 @@ public:
     // "userID" are skipped.
     static std::vector<std::shared_ptr<User>> usersFromJSON(const nlohmann::json& records);
     static nlohmann::json usersToJSON(const std::vector<std::shared_ptr<User>>& users);
+    // The same from the stored text, read without building a document first (fast start-up).
+    static std::vector<std::shared_ptr<User>> usersFromJSONText(std::string_view text);
+    // The stored text; never throws (invalid UTF-8 is replaced).
+    static std::string usersToJSONText(const std::vector<std::shared_ptr<User>>& users);
 
 private:
     std::shared_ptr<User> self();

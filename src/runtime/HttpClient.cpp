@@ -37,7 +37,9 @@ using Clock = std::chrono::steady_clock;
 
 // Shared by the network thread and the tasks it posts. Handlers are only touched on the event
 // thread; `cancelled` is set there too, so a task that runs after a cancel sees it.
-struct TransferState {
+}  // namespace
+
+struct HttpTransfer::State {
     HttpClient::CompletionHandler onComplete;
     HttpClient::ProgressHandler onProgress;
     std::shared_ptr<std::atomic<bool>> clientAlive;
@@ -48,6 +50,10 @@ struct TransferState {
 
     bool wanted() const { return *clientAlive && !cancelled; }
 };
+
+namespace {
+
+using TransferState = HttpTransfer::State;
 
 // Network-thread side of one transfer.
 struct Transfer {
@@ -145,13 +151,14 @@ HttpTransfer HttpTransfer::Owner::start(const std::shared_ptr<Owner>& self, Http
     transfer->request = std::move(request);
     transfer->maxBody = maxBodySize;
     auto id = transfer->id;
+    auto state = transfer->state;
     {
         std::lock_guard lock(mutex_);
         toAdd_.push_back(std::move(transfer));
         ++activeCount_;
     }
     curl_multi_wakeup(multi_);
-    return HttpTransfer(self, id);
+    return HttpTransfer(self, state, id);
 }
 
 void HttpTransfer::Owner::cancel(std::uint64_t id) {
@@ -185,8 +192,8 @@ void HttpTransfer::Owner::run() {
             if (found != byHandle_.end()) finish(*found->second, message->data.result);
         }
         failIdle();
-        // Wake at least every 50 ms to check the idle time-outs.
-        curl_multi_poll(multi_, nullptr, 0, 50, nullptr);
+        // While transfers run, wake every 50 ms to check their idle time-outs; new work wakes us.
+        curl_multi_poll(multi_, nullptr, 0, running_.empty() ? 1000 : 50, nullptr);
     }
 }
 
@@ -376,18 +383,28 @@ HttpTransfer& HttpTransfer::operator=(HttpTransfer&& other) noexcept {
     if (this != &other) {
         cancel();
         owner_ = std::move(other.owner_);
+        state_ = std::move(other.state_);
         id_ = other.id_;
-        other.owner_.reset();
-        other.id_ = 0;
+        other.release();
     }
     return *this;
 }
 
 void HttpTransfer::cancel() {
-    if (auto owner = owner_.lock(); owner && id_ != 0) owner->cancel(id_);
+    if (state_ && !state_->cancelled.exchange(true)) {
+        // A completion already posted sees the flag and stays silent.
+        if (auto owner = owner_.lock()) owner->cancel(id_);
+    }
+    release();
+}
+
+void HttpTransfer::release() {
     owner_.reset();
+    state_.reset();
     id_ = 0;
 }
+
+bool HttpTransfer::active() const { return state_ && state_->wanted(); }
 
 HttpCookieJar::HttpCookieJar() {
     initCurlOnce();

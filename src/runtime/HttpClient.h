@@ -32,8 +32,10 @@ private:
 class [[nodiscard]] HttpTransfer {
 public:
     class Owner;
+    struct State;
     HttpTransfer() = default;
-    HttpTransfer(std::weak_ptr<Owner> owner, std::uint64_t id) : owner_(std::move(owner)), id_(id) {}
+    HttpTransfer(std::weak_ptr<Owner> owner, std::shared_ptr<State> state, std::uint64_t id)
+        : owner_(std::move(owner)), state_(std::move(state)), id_(id) {}
     HttpTransfer(HttpTransfer&& other) noexcept { *this = std::move(other); }
     HttpTransfer& operator=(HttpTransfer&& other) noexcept;
     HttpTransfer(const HttpTransfer&) = delete;
@@ -42,11 +44,13 @@ public:
 
     void cancel();
     // Forgets the transfer without cancelling it (after its completion handler ran).
-    void release() { owner_.reset(); id_ = 0; }
-    bool active() const { return id_ != 0 && !owner_.expired(); }
+    void release();
+    // Started, and neither completed nor cancelled.
+    bool active() const;
 
 private:
     std::weak_ptr<Owner> owner_;
+    std::shared_ptr<State> state_;
     std::uint64_t id_ = 0;
 };
 

@@ -125,3 +125,27 @@ std::string redactUrl(std::string_view url) {
 }
 
 }  // namespace halvane::runtime
+
+#include <curl/curl.h>
+
+namespace halvane::runtime {
+
+std::string resolveUrl(std::string_view base, std::string_view reference) {
+    CURLU* url = curl_url();
+    std::string result;
+    const unsigned flags = CURLU_NON_SUPPORT_SCHEME;
+    if (curl_url_set(url, CURLUPART_URL, std::string(base).c_str(), flags) == CURLUE_OK &&
+        curl_url_set(url, CURLUPART_URL, std::string(reference).c_str(), flags) == CURLUE_OK) {
+        char* text = nullptr;
+        if (curl_url_get(url, CURLUPART_URL, &text, 0) == CURLUE_OK) result = text;
+        curl_free(text);
+    } else if (curl_url_set(url, CURLUPART_URL, std::string(reference).c_str(), flags) == CURLUE_OK) {
+        char* text = nullptr;
+        if (curl_url_get(url, CURLUPART_URL, &text, 0) == CURLUE_OK) result = text;
+        curl_free(text);
+    }
+    curl_url_cleanup(url);
+    return result;
+}
+
+}  // namespace halvane::runtime

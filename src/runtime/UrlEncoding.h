@@ -36,3 +36,11 @@ private:
 std::string redactUrl(std::string_view url);
 
 }  // namespace halvane::runtime
+
+namespace halvane::runtime {
+
+// `reference` (absolute, or relative as in a Location header or a form action) resolved against
+// `base`; empty when it cannot be resolved.
+std::string resolveUrl(std::string_view base, std::string_view reference);
+
+}  // namespace halvane::runtime

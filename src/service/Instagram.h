@@ -1,6 +1,7 @@
 #pragma once
 
 #include "runtime/EventDispatcher.h"
+#include "runtime/Geometry.h"
 #include "service/InstagramSettings.h"
 #include "service/InstagramURLLoader.h"
 
@@ -15,7 +16,9 @@
 namespace halvane::runtime {
 class HttpClient;
 class EncryptedLocalStore;
+class TaskQueue;
 class WebView;
+class LocationChangeEvent;
 }
 
 namespace halvane {
@@ -28,10 +31,13 @@ struct InstagramDependencies {
     InstagramSettings settings;
     runtime::HttpClient& httpClient;
     runtime::EncryptedLocalStore& store;
+    runtime::TaskQueue& tasks;
     // Makes the one web view of a login or logout; called anew for every page shown.
     std::function<std::shared_ptr<runtime::WebView>()> createWebView;
     // The bar under the web view that leaves it; none where no overlay is drawn (tests, headless).
     std::shared_ptr<WebViewCloseBar> closeBar;
+    // Width and height of the stage, for the web view's viewport; 540 x 960 when not given.
+    std::function<runtime::Point()> stageSize;
 };
 
 // The app's one client of the photo service: the session (token, login through the service's web
@@ -90,8 +96,33 @@ public:
                                std::function<void()> onError);
 
     const InstagramSettings& settings() const;
+    WebViewCloseBar& closeBar();
+    // The web view of the login or logout under way, if any (tests, the window's event pump).
+    runtime::WebView* webView() const;
+    std::size_t requestsInFlight() const;
 
 private:
+    friend class InstagramURLLoader;
+
+    std::shared_ptr<InstagramURLLoader> startRequest(InstagramURLLoader::Request request,
+                                                     InstagramCompleteHandler onComplete,
+                                                     InstagramErrorHandler onError);
+    std::shared_ptr<InstagramURLLoader> newLoader(InstagramCompleteHandler onComplete, InstagramErrorHandler onError);
+    void releaseLoader(const InstagramURLLoader* loader);
+    // The API host's address of a path whose odd parts are identifiers to encode.
+    std::string apiPath(std::initializer_list<std::string_view> parts) const;
+    void changeLike(std::shared_ptr<Photo> photo, bool like, InstagramCompleteHandler onComplete,
+                    InstagramErrorHandler onError);
+
+    void requestSelf();
+    void onLoginLocation(runtime::LocationChangeEvent& event);
+    void showPage(const std::string& url, std::function<void(runtime::LocationChangeEvent&)> onLocation,
+                  std::function<void(runtime::Event&)> onError);
+    void onPageLoaded();
+    void hideWebView();
+    void disposeWebView();
+    void closeWebViewByUser();
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -2,6 +2,7 @@
 
 #include "runtime/Event.h"
 #include "runtime/EventDispatcher.h"
+#include "runtime/HttpRequest.h"
 
 #include <nlohmann/json.hpp>
 
@@ -15,6 +16,8 @@
 namespace halvane::runtime {
 class HttpLoader;
 class HttpClient;
+class IOErrorEvent;
+class TaskQueue;
 }
 
 namespace halvane {
@@ -31,6 +34,7 @@ class InstagramAnswerErrorEvent : public runtime::Event {
 public:
     static constexpr std::string_view API_ERROR = "instagramAPIError";
     static constexpr std::string_view BAD_ANSWER = "instagramBadAnswer";
+    static constexpr std::string_view REFUSED = "instagramRequestRefused";
 
     InstagramAnswerErrorEvent(std::string_view type, std::string message, std::string errorType = {})
         : Event(type), message(std::move(message)), errorType(std::move(errorType)) {}
@@ -41,22 +45,27 @@ public:
 
 // One request to the service's JSON API: decodes the answer and tells success from failure by
 // meta.code. A rejected access token starts a new login; the request is then sent again with the
-// new token and that answer is delivered.
+// new token and that answer is delivered. Owned by the client from start to answer.
 class InstagramURLLoader : public runtime::EventDispatcher,
                            public std::enable_shared_from_this<InstagramURLLoader> {
 public:
-    // A request in the form the loader can send again with a new token: the token is not part of
-    // `query`/`form` but added in the place `tokenPlacement` names.
+    // A value of none stands for the access token, filled in at each send, so the request can be
+    // sent again after a new login.
+    using Fields = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
     struct Request {
         std::string method = "GET";
-        std::string url;  // without query (unless tokenPlacement is None: sent unchanged)
-        enum class Token { Query, Form, None };
-        Token tokenPlacement = Token::Query;
-        // Keys in order; the token key is inserted at tokenIndex.
-        std::vector<std::pair<std::string, std::string>> query;
-        std::vector<std::pair<std::string, std::string>> form;
-        std::size_t tokenIndex = 0;
+        // Without a query; the query is built from `query`. With `completeURL` the address is sent as
+        // it is (a next-page address from the service), but for a new token after a re-login.
+        std::string url;
+        bool completeURL = false;
+        Fields query;
+        Fields form;  // POST only
+        // Off: after a re-login the request is dropped without an answer (the login's own request).
+        bool resendAfterRelogin = true;
     };
+
+    static constexpr std::string_view ACCESS_TOKEN_KEY = "access_token";
 
     InstagramURLLoader(Instagram& client, runtime::HttpClient& httpClient);
     ~InstagramURLLoader() override;
@@ -66,10 +75,31 @@ public:
 
     void setHandlers(InstagramCompleteHandler onComplete, InstagramErrorHandler onError);
     void load(Request request);
+    // Fails without sending anything; the failure handler hears it from the task queue, as after a
+    // request.
+    void refuse(std::string message, runtime::TaskQueue& tasks);
+    // The request's address with the token hidden, for logs.
+    std::string redactedURL() const;
+
+    // The address (and form) the request goes out with for that token.
+    static runtime::HttpRequest buildHttpRequest(const Request& request, const std::string& accessToken);
 
 private:
-    struct State;
-    std::unique_ptr<State> state_;
+    void send();
+    void onAnswer(runtime::IOErrorEvent* httpFailure);
+    bool isRejectedToken() const;
+    void waitForRelogin();
+    void deliverSuccess();
+    void deliverFailure(runtime::Event& failure);
+
+    Instagram& client_;
+    runtime::HttpClient& httpClient_;
+    InstagramCompleteHandler onComplete_;
+    InstagramErrorHandler onError_;
+    Request request_;
+    runtime::SubscriptionBag loaderSubscriptions_;
+    runtime::Subscription reloginSubscription_;
+    bool resentAfterRelogin_ = false;
 };
 
 }  // namespace halvane

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -251,6 +252,14 @@ TEST_F(HttpLoaderTest, ClosedOrDroppedLoaderIsNeverCalledBack) {
         auto dropping = watchedLoader(dropped);
         dropping->load(HttpRequest::get(server.url("/binary")));
     }
+    // Closed after the answer arrived but before the event thread took it.
+    Outcome late;
+    auto lateCloser = watchedLoader(late);
+    lateCloser->load(HttpRequest::get(server.url("/echo")));
+    while (client.activeTransfers() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(tasks.empty());
+    lateCloser->close();
     // A second load replaces the first: one report only, for the second.
     auto reloading = watchedLoader(reloaded);
     reloading->load(HttpRequest::get(server.url("/binary")));
@@ -259,6 +268,7 @@ TEST_F(HttpLoaderTest, ClosedOrDroppedLoaderIsNeverCalledBack) {
     runFor(tasks, 0.2);
     EXPECT_EQ(closed.completes + closed.errors + closed.progressEvents, 0);
     EXPECT_EQ(dropped.completes + dropped.errors + dropped.progressEvents, 0);
+    EXPECT_EQ(late.completes + late.errors, 0);
     EXPECT_EQ(reloaded.completes, 1);
     EXPECT_EQ(reloading->data(), "method=GET");
     EXPECT_TRUE(runUntil(tasks, [&] { return client.activeTransfers() == 0; }));

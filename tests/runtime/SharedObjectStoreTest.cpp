@@ -18,6 +18,8 @@ using halvane::test::TempDir;
 
 namespace {
 
+std::string numbered(std::string prefix, int number);
+
 class SharedObjectStoreTest : public ::testing::Test {
 protected:
     std::shared_ptr<LocalDatabase> openDatabase() { return LocalDatabase::openInDirectory(dir.path()); }
@@ -101,7 +103,7 @@ TEST_F(SharedObjectStoreTest, DamagedDatabaseIsMovedAsideAndReplaced) {
              {
                  auto database = LocalDatabase::open(file);
                  SharedObjectStore store(database, "UserData");
-                 for (int i = 0; i < 2000; ++i) store.setText("key" + std::to_string(i), std::string(500, 'v'));
+                 for (int i = 0; i < 2000; ++i) store.setText(numbered("key", i), std::string(500, 'v'));
                  ASSERT_TRUE(store.flush());
                  sqlite3_exec(database->handle(), "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
              }
@@ -138,13 +140,18 @@ TEST_F(SharedObjectStoreTest, DamagedDatabaseIsMovedAsideAndReplaced) {
     log::setSink(nullptr, nullptr);
 }
 
+std::string numbered(std::string prefix, int number) {
+    prefix += std::to_string(number);
+    return prefix;
+}
+
 // Each writer opens its own connection, as a second app process would.
 void writeMany(const std::filesystem::path& dataDir, const std::string& writer, int count) {
     auto database = LocalDatabase::openInDirectory(dataDir);
-    SharedObjectStore own(database, "Store" + writer);
+    SharedObjectStore own(database, std::string("Store") + writer);
     SharedObjectStore shared(database, "UserData");
     for (int i = 0; i < count; ++i) {
-        own.setNumber("n" + std::to_string(i), i);
+        own.setNumber(numbered("n", i), i);
         shared.setText(writer + std::to_string(i), "value");
         if (!own.flush() || !shared.flush()) throw std::runtime_error("flush failed");
     }
@@ -174,9 +181,9 @@ TEST_F(SharedObjectStoreTest, ConcurrentWritersOnOneFileLoseNothing) {
     auto database = openDatabase();
     EXPECT_EQ(SharedObjectStore(database, "UserData").keys().size(), 3u * COUNT);
     for (std::string writer : {"a", "b", "c"}) {
-        SharedObjectStore own(database, "Store" + writer);
+        SharedObjectStore own(database, std::string("Store") + writer);
         EXPECT_EQ(own.keys().size(), static_cast<std::size_t>(COUNT)) << writer;
-        EXPECT_EQ(own.getNumber("n" + std::to_string(COUNT - 1)), COUNT - 1);
+        EXPECT_EQ(own.getNumber(numbered("n", COUNT - 1)), COUNT - 1);
     }
 }
 

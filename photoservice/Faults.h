@@ -1,0 +1,53 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <mutex>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace halvane::photoservice {
+
+enum class FaultKind {
+    None,            // only the added latency
+    ErrorStatus,     // `status` with the body {"meta": meta}
+    DropConnection,  // the connection closes before any answer
+    TruncatedBody,   // the real answer's headers, then half its body, then the connection closes
+    HtmlBody,        // an HTML page with `status` instead of the answer
+    StalledBody,     // the real headers and half the body, then nothing until the service stops
+};
+
+struct Fault {
+    std::string pathPattern = ".*";  // ECMAScript, matched against the whole decoded path
+    std::string method;              // "" for every method
+    FaultKind kind = FaultKind::None;
+    int latencyMs = 0;
+    int status = 500;
+    nlohmann::json meta;  // ErrorStatus: the answer's meta; `code` defaults to `status`
+    int times = -1;       // how many matching requests it hits; -1 for all
+};
+
+std::optional<FaultKind> faultKindFromName(const std::string& name);
+
+class FaultInjector {
+public:
+    int add(const Fault& fault);  // throws std::regex_error for a bad pattern
+    void remove(int id);
+    void clear();
+    // The first fault that matches, counted as used.
+    std::optional<Fault> take(const std::string& method, const std::string& path);
+
+private:
+    struct Entry {
+        int id;
+        Fault fault;
+        std::regex pattern;
+    };
+    std::mutex mutex_;
+    std::vector<Entry> entries_;
+    int nextId_ = 1;
+};
+
+}  // namespace halvane::photoservice

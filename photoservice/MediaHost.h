@@ -1,0 +1,43 @@
+#pragma once
+
+#include "photoservice/ServiceContext.h"
+#include "photoservice/VideoLibrary.h"
+
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+namespace halvane::photoservice {
+
+// The image and video host under /media/.
+class MediaHost {
+public:
+    MediaHost(ServiceContext& context, std::filesystem::path videoDirectory);
+    void handle(const httplib::Request& request, httplib::Response& response);
+    void stop() { videos_.cancel(); }
+
+    void setOverride(const std::string& path, const ImageOverride& answer);
+    void clearOverrides();
+
+private:
+    std::shared_ptr<const std::string> cachedImage(const std::string& path, int size, std::uint64_t key, bool profile);
+    void sendImage(httplib::Response& response, std::shared_ptr<const std::string> bytes, const char* type);
+    void sendXmlError(httplib::Response& response, int status, const char* code, const char* message);
+
+    ServiceContext& context_;
+    VideoLibrary videos_;
+
+    std::mutex overridesMutex_;
+    std::map<std::string, ImageOverride> overrides_;
+
+    // Recently served images, bounded by their total size.
+    static constexpr std::size_t kCacheBytes = 64 * 1024 * 1024;
+    std::mutex cacheMutex_;
+    std::list<std::pair<std::string, std::shared_ptr<const std::string>>> cacheOrder_;
+    std::unordered_map<std::string, decltype(cacheOrder_)::iterator> cacheIndex_;
+    std::size_t cacheSize_ = 0;
+};
+
+}  // namespace halvane::photoservice

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "photoservice/Faults.h"
+#include "photoservice/RequestLog.h"
+#include "photoservice/Seeder.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace halvane::photoservice {
+
+// The app's registration at the service.
+inline constexpr const char* kAppClientId = "8f14e45fceea167a5a36dedd4bea2543";
+inline constexpr const char* kAppRedirectUri = "https://halvane.example/oauth/callback";
+
+struct ClientRegistration {
+    std::string clientId;
+    std::string redirectUri;
+};
+
+struct Options {
+    int port = 0;                // 0 picks a free port
+    std::string dataDir;         // "" keeps the data in memory for this run
+    std::uint64_t seed = 1;      // used only when the data is seeded (a fresh data dir)
+    SeedSize seedSize;
+    bool autoApprove = false;    // every browser is the signed-in demo user who has consented
+    int latencyMs = 0;           // added to every request but the test controls
+    std::string adminKey;        // "" generates one
+    std::vector<ClientRegistration> clients;  // besides the app's own
+    std::string demoPassword = "halvane-demo";
+    int threads = 48;
+};
+
+// An answer served at an image address instead of the generated image.
+struct ImageOverride {
+    int status = 200;
+    std::string contentType = "image/jpeg";
+    std::string body;
+};
+
+// The stand-in photo service: web pages, API and image host on one loopback address.
+class PhotoService {
+public:
+    PhotoService();
+    ~PhotoService();
+    PhotoService(const PhotoService&) = delete;
+    PhotoService& operator=(const PhotoService&) = delete;
+
+    // Returns the base URL, e.g. "http://127.0.0.1:41234". Throws std::runtime_error on failure.
+    std::string start(const Options& options = {});
+    void stop();  // idempotent; ends stalled answers and waits for every request thread
+    bool isRunning() const;
+
+    std::string baseUrl() const;
+    int port() const;
+    std::string adminKey() const;
+    std::string demoUserId() const;
+    std::string demoUserName() const;
+    std::string demoPassword() const;
+    SeedInfo seedInfo() const;
+
+    // Test controls, also served over HTTP under /admin/ with the X-Admin-Key header.
+    std::string issueToken(const std::string& userId = {});  // the demo user when empty
+    bool revokeToken(const std::string& token);
+    // A new post by `userId` at the service's current time; returns its media id.
+    std::string postMedia(const std::string& userId, const std::string& caption = {}, bool isVideo = false);
+    bool deleteMedia(const std::string& mediaId);  // its images answer 403 AccessDenied from now on
+    // The relationship of `followerId` to `followeeId` afterwards: "follows", "requested" or "none".
+    std::string follow(const std::string& followerId, const std::string& followeeId);
+    void unfollow(const std::string& followerId, const std::string& followeeId);
+    bool acceptFollowRequest(const std::string& followerId, const std::string& followeeId);
+
+    std::vector<RequestRecord> requestLog() const;
+    void clearRequestLog();
+    int maxConcurrentRequests(const std::string& pathPattern) const;
+
+    int addFault(const Fault& fault);
+    void removeFault(int id);
+    void clearFaults();
+
+    void setImageOverride(const std::string& path, const ImageOverride& answer);  // path as "/media/…"
+    void clearImageOverrides();
+
+    void setClockOffset(std::chrono::seconds offset);
+    std::int64_t nowSeconds() const;
+    void setRateLimit(int requestsPerHour);  // per token; 0 turns the limit off
+
+    // Test images: a generated JPEG of the given size, and a PNG that declares a size it does not hold.
+    static std::string jpegImage(int width, int height, std::uint64_t key = 1);
+    static std::string pngWithOversizedHeader(int width, int height);
+
+    class Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace halvane::photoservice
