@@ -77,7 +77,9 @@ void handleAdmin(PhotoService::Impl& service, const httplib::Request& request, h
             auto id = service.postMedia(get("user_id"), get("caption"), get("type") == "video");
             auto num = parseMediaNum(id);
             auto row = context.store->media(*num);
-            return sendJson(response, 200, {{"id", id}, {"data", service.api->mediaJson(*row, context.demoUserId, 150)}});
+            ApiHandler::UserCache users;
+            return sendJson(response, 200,
+                            {{"id", id}, {"data", service.api->mediaJson(*row, context.demoUserId, 150, users)}});
         }
         if (path == "/admin/media/delete" && post)
             return sendJson(response, 200, {{"deleted", service.deleteMedia(get("media_id"))}});

@@ -94,6 +94,7 @@ struct ApiHandler::Call {
     QueryPairs query;
     QueryPairs form;
     std::vector<std::string> segments;  // after "v1"
+    UserCache users;
     std::string token;
     std::int64_t viewer = 0;
     json pagination;
@@ -106,7 +107,7 @@ struct ApiHandler::Call {
 };
 
 void ApiHandler::handle(const httplib::Request& request, httplib::Response& response) {
-    Call call{request, parseQuery(queryOf(request)), {}, {}, {}, 0, nullptr};
+    Call call{request, parseQuery(queryOf(request)), {}, {}, {}, {}, 0, nullptr};
     if (isFormBody(request)) call.form = parseQuery(request.body);
     auto segments = splitPath(request.path);
     call.segments.assign(segments.begin() + (segments.empty() ? 0 : 1), segments.end());
@@ -134,12 +135,17 @@ void ApiHandler::handle(const httplib::Request& request, httplib::Response& resp
 
 json ApiHandler::route(Call& call) {
     if (call.segments.empty()) throw noSuchEndpoint();
-    auto auth = context_.store->lock();  // one consistent view for the whole answer
+    // One lock and one transaction for the whole answer: a consistent view, and far fewer lock calls.
+    auto guard = context_.store->lock();
+    Transaction transaction(context_.store->database(), Transaction::Mode::Deferred);
     const auto& head = call.segments[0];
-    if (head == "users") return userRoute(call);
-    if (head == "media") return mediaRoute(call);
-    if (head == "tags") return tagRoute(call);
-    throw noSuchEndpoint();
+    json data;
+    if (head == "users") data = userRoute(call);
+    else if (head == "media") data = mediaRoute(call);
+    else if (head == "tags") data = tagRoute(call);
+    else throw noSuchEndpoint();
+    transaction.commit();
+    return data;
 }
 
 UserRow ApiHandler::resolveUser(Call& call, const std::string& segment) {
@@ -188,7 +194,7 @@ json ApiHandler::mediaRoute(Call& call) {
     if (!call.is("GET") && !call.is("POST") && !call.is("DELETE")) throw noSuchEndpoint();
     auto media = resolveMedia(call, s[1]);
     auto& store = *context_.store;
-    if (s.size() == 2) return mediaJson(media, call.viewer, kDetailsCommentLimit);
+    if (s.size() == 2) return mediaJson(media, call.viewer, kDetailsCommentLimit, call.users);
     if (s[2] == "likes") {
         if (call.is("POST")) {
             store.like(media.seq, call.viewer, context_.now());
@@ -204,7 +210,7 @@ json ApiHandler::mediaRoute(Call& call) {
     }
     if (call.is("POST")) return postComment(call, media);
     json list = json::array();
-    for (const auto& comment : store.latestComments(media.seq, kDetailsCommentLimit)) list.push_back(commentJson(comment));
+    for (const auto& comment : store.latestComments(media.seq, kDetailsCommentLimit)) list.push_back(commentJson(comment, call.users));
     return list;
 }
 
@@ -255,7 +261,7 @@ json ApiHandler::follows(Call& call, const UserRow& user) {
 json ApiHandler::mediaPage(Call& call, std::vector<MediaRow> items, int limit, const std::string& path) {
     json list = json::array();
     for (std::size_t i = 0; i < items.size() && i < static_cast<std::size_t>(limit); ++i)
-        list.push_back(mediaJson(items[i], call.viewer, kListCommentLimit));
+        list.push_back(mediaJson(items[i], call.viewer, kListCommentLimit, call.users));
     call.pagination = json::object();
     if (items.size() > static_cast<std::size_t>(limit)) {
         const auto& last = items[static_cast<std::size_t>(limit) - 1];
@@ -351,7 +357,7 @@ json ApiHandler::postComment(Call& call, const MediaRow& media) {
     auto* text = call.param("text");
     if (!text) throw invalidParameter("Missing required parameter: text.");
     if (auto problem = commentProblem(*text); !problem.empty()) throw invalidParameter(problem);
-    return commentJson(context_.store->addComment(media.seq, call.viewer, context_.now(), *text));
+    return commentJson(context_.store->addComment(media.seq, call.viewer, context_.now(), *text), call.users);
 }
 
 std::string ApiHandler::profilePictureUrl(std::int64_t userId) const {
@@ -376,18 +382,24 @@ json ApiHandler::shortUserJson(const UserRow& user) {
             {"profile_picture", profilePictureUrl(user.id)}};
 }
 
-json ApiHandler::commentJson(const CommentRow& comment) {
-    auto from = context_.store->user(comment.user);
+const std::optional<UserRow>& ApiHandler::cachedUser(Store& store, UserCache& users, std::int64_t id) {
+    auto found = users.find(id);
+    if (found == users.end()) found = users.emplace(id, store.user(id)).first;
+    return found->second;
+}
+
+json ApiHandler::commentJson(const CommentRow& comment, UserCache& users) {
+    const auto& from = cachedUser(*context_.store, users, comment.user);
     return {{"id", commentIdText(comment.id)},
             {"created_time", std::to_string(comment.createdTime)},
             {"text", comment.text},
             {"from", from ? shortUserJson(*from) : json(nullptr)}};
 }
 
-json ApiHandler::mediaJson(const MediaRow& media, std::int64_t viewer, int commentLimit) {
+json ApiHandler::mediaJson(const MediaRow& media, std::int64_t viewer, int commentLimit, UserCache& users) {
     auto& store = *context_.store;
     auto guard = store.lock();
-    auto owner = store.user(media.owner).value_or(UserRow{});
+    auto owner = cachedUser(store, users, media.owner).value_or(UserRow{});
     auto id = formatMediaId(media.num, media.owner);
     auto imageBase = context_.baseUrl + "/media/" + id + "/";
     auto rendition = [&](const char* name, int size, const char* extension) {
@@ -430,7 +442,7 @@ json ApiHandler::mediaJson(const MediaRow& media, std::int64_t viewer, int comme
     for (const auto& user : store.likers(media.seq, 4)) likers.push_back(shortUserJson(user));
     result["likes"] = {{"count", store.likeCount(media.seq)}, {"data", likers}};
     json comments = json::array();
-    for (const auto& comment : store.latestComments(media.seq, commentLimit)) comments.push_back(commentJson(comment));
+    for (const auto& comment : store.latestComments(media.seq, commentLimit)) comments.push_back(commentJson(comment, users));
     result["comments"] = {{"count", store.commentCount(media.seq)}, {"data", comments}};
     return result;
 }

@@ -2,6 +2,8 @@
 
 #include "photoservice/ServiceContext.h"
 
+#include <unordered_map>
+
 namespace halvane::photoservice {
 
 // The JSON API under /v1/.
@@ -10,8 +12,11 @@ public:
     explicit ApiHandler(ServiceContext& context) : context_(context) {}
     void handle(const httplib::Request& request, httplib::Response& response);
 
+    // Users met while one answer is built: a page names the same people many times.
+    using UserCache = std::unordered_map<std::int64_t, std::optional<UserRow>>;
+
     // Shapes shared with the test controls.
-    nlohmann::json mediaJson(const MediaRow& media, std::int64_t viewer, int commentLimit);
+    nlohmann::json mediaJson(const MediaRow& media, std::int64_t viewer, int commentLimit, UserCache& users);
 
 private:
     struct Call;
@@ -35,7 +40,8 @@ private:
 
     nlohmann::json userJson(const UserRow& user);
     nlohmann::json shortUserJson(const UserRow& user);
-    nlohmann::json commentJson(const CommentRow& comment);
+    nlohmann::json commentJson(const CommentRow& comment, UserCache& users);
+    static const std::optional<UserRow>& cachedUser(Store& store, UserCache& users, std::int64_t id);
     std::string profilePictureUrl(std::int64_t userId) const;
 
     ServiceContext& context_;

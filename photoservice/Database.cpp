@@ -79,10 +79,17 @@ Database::Database(const std::string& path) {
         sqlite3_close(db_);
         throw std::runtime_error("cannot open database " + path + ": " + message);
     }
-    sqlite3_busy_timeout(db_, 2000);
     if (!path.empty()) {
-        execute("PRAGMA journal_mode=WAL");
-        execute("PRAGMA synchronous=NORMAL");
+        // One service owns its data dir: exclusive locking spares a lock call per statement and keeps a
+        // second service from using the same files at once.
+        try {
+            execute("PRAGMA locking_mode=EXCLUSIVE");
+            execute("PRAGMA journal_mode=WAL");
+            execute("PRAGMA synchronous=NORMAL");
+        } catch (const std::runtime_error&) {
+            sqlite3_close(db_);
+            throw std::runtime_error("the database " + path + " is in use by another photo service");
+        }
     }
     execute("PRAGMA foreign_keys=OFF");
 }
@@ -115,7 +122,9 @@ std::int64_t Database::lastInsertId() const { return sqlite3_last_insert_rowid(d
 
 int Database::changes() const { return sqlite3_changes(db_); }
 
-Transaction::Transaction(Database& db) : db_(db) { db_.execute("BEGIN IMMEDIATE"); }
+Transaction::Transaction(Database& db, Mode mode) : db_(db) {
+    db_.execute(mode == Mode::Immediate ? "BEGIN IMMEDIATE" : "BEGIN");
+}
 
 Transaction::~Transaction() {
     if (!done_) {

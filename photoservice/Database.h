@@ -69,7 +69,8 @@ private:
 // Commits on `commit()`, rolls back when destroyed without it.
 class Transaction {
 public:
-    explicit Transaction(Database& db);
+    enum class Mode { Immediate, Deferred };
+    explicit Transaction(Database& db, Mode mode = Mode::Immediate);
     ~Transaction();
     void commit();
 

@@ -47,7 +47,7 @@ void MediaHost::sendXmlError(httplib::Response& response, int status, const char
 
 void MediaHost::sendImage(httplib::Response& response, std::shared_ptr<const std::string> bytes, const char* type) {
     if (!bytes || bytes->empty()) return sendXmlError(response, 404, "NoSuchKey", "The specified key does not exist.");
-    response.status = 200;
+    // The status stays unset so that the server answers a Range request with 206.
     response.set_header("Cache-Control", "max-age=31536000");
     response.set_content(*bytes, type);
 }

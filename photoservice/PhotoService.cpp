@@ -129,8 +129,12 @@ void PhotoService::Impl::start() {
         }
         sendApiError(response, {500, "APIError", "The service could not answer: " + what});
     });
-    server_->set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& response) {
-        if (!response.body.empty() || response.has_header("Location")) return httplib::Server::HandlerResponse::Unhandled;
+    // Gives the server's own refusals (bad request line, too large) the API's envelope; an empty error
+    // body a test asked for at an image address stays empty.
+    server_->set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request& request,
+                                                                       httplib::Response& response) {
+        if (!response.body.empty() || response.has_header("Location") || request.path.rfind("/media/", 0) == 0)
+            return httplib::Server::HandlerResponse::Unhandled;
         sendApiError(response, {response.status, response.status == 404 ? "APINotFoundError" : "APIError",
                                 "The request could not be served (HTTP " + std::to_string(response.status) + ")."});
         return httplib::Server::HandlerResponse::Handled;
@@ -160,6 +164,11 @@ void PhotoService::Impl::stop() {
     if (listener_.joinable()) listener_.join();
     server_.reset();
     running = false;
+    // Closing the database frees the data dir for the next service.
+    api.reset();
+    web.reset();
+    media.reset();
+    context.store.reset();
     if (!tempDir_.empty()) {
         std::error_code ignored;
         std::filesystem::remove_all(tempDir_, ignored);
@@ -202,7 +211,7 @@ void PhotoService::Impl::dispatch(const httplib::Request& request, httplib::Resp
         route(request, response);
     }
     if (kind == FaultKind::TruncatedBody || kind == FaultKind::StalledBody) applyBodyFault(*fault, response);
-    context.log.finish(ticket, response.status);
+    context.log.finish(ticket, response.status == -1 ? 200 : response.status);
 }
 
 void PhotoService::Impl::route(const httplib::Request& request, httplib::Response& response) {
@@ -304,6 +313,16 @@ void PhotoService::stop() {
     if (impl_) impl_->stop();
 }
 
+PhotoService::Impl& PhotoService::running() const {
+    if (!impl_ || !impl_->running) throw std::logic_error("the photo service is not running");
+    return *impl_;
+}
+
+PhotoService::Impl& PhotoService::started() const {
+    if (!impl_) throw std::logic_error("the photo service was never started");
+    return *impl_;
+}
+
 bool PhotoService::isRunning() const { return impl_ && impl_->running; }
 std::string PhotoService::baseUrl() const { return impl_ ? impl_->context.baseUrl : std::string(); }
 int PhotoService::port() const { return impl_ ? impl_->port : 0; }
@@ -313,40 +332,40 @@ std::string PhotoService::demoUserName() const { return impl_ ? impl_->context.s
 std::string PhotoService::demoPassword() const { return impl_ ? impl_->context.options.demoPassword : std::string(); }
 SeedInfo PhotoService::seedInfo() const { return impl_ ? impl_->context.seedInfo : SeedInfo{}; }
 
-std::string PhotoService::issueToken(const std::string& userId) { return impl_->issueToken(userId); }
-bool PhotoService::revokeToken(const std::string& token) { return impl_->context.store->revokeToken(hashHex(token)); }
+std::string PhotoService::issueToken(const std::string& userId) { return running().issueToken(userId); }
+bool PhotoService::revokeToken(const std::string& token) { return running().context.store->revokeToken(hashHex(token)); }
 std::string PhotoService::postMedia(const std::string& userId, const std::string& caption, bool isVideo) {
-    return impl_->postMedia(userId, caption, isVideo);
+    return running().postMedia(userId, caption, isVideo);
 }
-bool PhotoService::deleteMedia(const std::string& mediaId) { return impl_->deleteMedia(mediaId); }
+bool PhotoService::deleteMedia(const std::string& mediaId) { return running().deleteMedia(mediaId); }
 std::string PhotoService::follow(const std::string& followerId, const std::string& followeeId) {
-    return impl_->follow(followerId, followeeId);
+    return running().follow(followerId, followeeId);
 }
 void PhotoService::unfollow(const std::string& followerId, const std::string& followeeId) {
-    impl_->unfollow(followerId, followeeId);
+    running().unfollow(followerId, followeeId);
 }
 bool PhotoService::acceptFollowRequest(const std::string& followerId, const std::string& followeeId) {
-    return impl_->acceptFollowRequest(followerId, followeeId);
+    return running().acceptFollowRequest(followerId, followeeId);
 }
 
-std::vector<RequestRecord> PhotoService::requestLog() const { return impl_->context.log.records(); }
-void PhotoService::clearRequestLog() { impl_->context.log.clear(); }
+std::vector<RequestRecord> PhotoService::requestLog() const { return started().context.log.records(); }
+void PhotoService::clearRequestLog() { started().context.log.clear(); }
 int PhotoService::maxConcurrentRequests(const std::string& pathPattern) const {
-    return maxConcurrency(impl_->context.log.records(), pathPattern);
+    return maxConcurrency(started().context.log.records(), pathPattern);
 }
 
-int PhotoService::addFault(const Fault& fault) { return impl_->context.faults.add(fault); }
-void PhotoService::removeFault(int id) { impl_->context.faults.remove(id); }
-void PhotoService::clearFaults() { impl_->context.faults.clear(); }
+int PhotoService::addFault(const Fault& fault) { return running().context.faults.add(fault); }
+void PhotoService::removeFault(int id) { running().context.faults.remove(id); }
+void PhotoService::clearFaults() { running().context.faults.clear(); }
 
 void PhotoService::setImageOverride(const std::string& path, const ImageOverride& answer) {
-    impl_->media->setOverride(path, answer);
+    running().media->setOverride(path, answer);
 }
-void PhotoService::clearImageOverrides() { impl_->media->clearOverrides(); }
+void PhotoService::clearImageOverrides() { running().media->clearOverrides(); }
 
-void PhotoService::setClockOffset(std::chrono::seconds offset) { impl_->context.clockOffset = offset.count(); }
-std::int64_t PhotoService::nowSeconds() const { return impl_->context.now(); }
-void PhotoService::setRateLimit(int requestsPerHour) { impl_->context.setRateLimit(requestsPerHour); }
+void PhotoService::setClockOffset(std::chrono::seconds offset) { running().context.clockOffset = offset.count(); }
+std::int64_t PhotoService::nowSeconds() const { return running().context.now(); }
+void PhotoService::setRateLimit(int requestsPerHour) { running().context.setRateLimit(requestsPerHour); }
 
 std::string PhotoService::jpegImage(int width, int height, std::uint64_t key) { return generateJpeg(width, height, key); }
 std::string PhotoService::pngWithOversizedHeader(int width, int height) {

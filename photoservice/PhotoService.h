@@ -62,7 +62,8 @@ public:
     std::string demoPassword() const;
     SeedInfo seedInfo() const;
 
-    // Test controls, also served over HTTP under /admin/ with the X-Admin-Key header.
+    // Test controls, also served over HTTP under /admin/ with the X-Admin-Key header. They need a
+    // running service and throw std::logic_error otherwise.
     std::string issueToken(const std::string& userId = {});  // the demo user when empty
     bool revokeToken(const std::string& token);
     // A new post by `userId` at the service's current time; returns its media id.
@@ -73,6 +74,7 @@ public:
     void unfollow(const std::string& followerId, const std::string& followeeId);
     bool acceptFollowRequest(const std::string& followerId, const std::string& followeeId);
 
+    // The requests of the last run; still readable after stop().
     std::vector<RequestRecord> requestLog() const;
     void clearRequestLog();
     int maxConcurrentRequests(const std::string& pathPattern) const;
@@ -95,6 +97,8 @@ public:
     class Impl;
 
 private:
+    Impl& running() const;  // throws std::logic_error when the service is not running
+    Impl& started() const;  // the request log stays readable after stop()
     std::unique_ptr<Impl> impl_;
 };
 

@@ -3,6 +3,7 @@
 #include "photoservice/HttpUtil.h"
 
 #include <cstdio>
+#include <stdexcept>
 
 namespace halvane::photoservice {
 
@@ -270,11 +271,13 @@ std::vector<MediaRow> Store::userMedia(std::int64_t owner, std::optional<std::in
 
 std::vector<MediaRow> Store::feed(std::int64_t viewer, std::optional<std::int64_t> maxNum, int limit) {
     auto guard = lock();
+    // "+owner" keeps SQLite walking the time index from the newest post down, instead of gathering
+    // every post of every followed account and sorting them for each page.
     auto s = db_.prepare(sql("SELECT ", kMediaColumns,
-                             " FROM media WHERE deleted = 0 AND num < ? AND (owner = ? OR owner IN "
-                             "(SELECT followee FROM follows WHERE follower = ? AND status = 'follows')) "
-                             "ORDER BY num DESC LIMIT ?"));
-    s.bind(1, maxNum.value_or(INT64_MAX)).bind(2, viewer).bind(3, viewer).bind(4, limit);
+                             " FROM media WHERE deleted = 0 AND num < ?1 AND +owner IN "
+                             "(SELECT followee FROM follows WHERE follower = ?2 AND status = 'follows' "
+                             "UNION ALL SELECT ?2) ORDER BY num DESC LIMIT ?3"));
+    s.bind(1, maxNum.value_or(INT64_MAX)).bind(2, viewer).bind(3, limit);
     return readMediaList(s);
 }
 

@@ -75,7 +75,16 @@ void PhotoStream::loadPhotos() { requestPage(std::nullopt); }
 
 void PhotoStream::fetchMorePhotos() {
     if (fetchingMorePhotos) return;
-    requestPage(photos.empty() ? std::nullopt : std::optional<std::string>(photos.back()->id));
+    if (photos.empty()) {
+        requestPage(std::nullopt);
+        return;
+    }
+    // The oldest photo held is the last, except among photos of one time: those are filed newest-filed
+    // first, so the page order is reversed there and the oldest is the one with the smallest id.
+    const Photo* oldest = photos.back().get();
+    for (auto at = photos.rbegin(); at != photos.rend() && (*at)->createdTime == oldest->createdTime; ++at)
+        if (isNewerMediaID(oldest->id, (*at)->id)) oldest = at->get();
+    requestPage(oldest->id);
 }
 
 void PhotoStream::requestPage(std::optional<std::string> maxMediaID) {
