@@ -13,6 +13,7 @@
 #include "runtime/HttpClient.h"
 #include "runtime/Juggler.h"
 #include "runtime/KeyboardEvent.h"
+#include "runtime/NativeOverlay.h"
 #include "runtime/Quad.h"
 #include "runtime/Stage.h"
 #include "runtime/Tween.h"
@@ -55,8 +56,8 @@ void MainWindow::onAddedToStage() {
     const double W = stage.stageWidth();
     const double H = stage.stageHeight();
 
-    keyDown_ = addEventListener<runtime::KeyboardEvent>(runtime::KeyboardEvent::KEY_DOWN,
-                                                        [this](runtime::KeyboardEvent& event) { onKeyDown(event); });
+    keyDown_ = services_.application.overlay().addEventListener<runtime::KeyboardEvent>(
+        runtime::KeyboardEvent::KEY_DOWN, [this](runtime::KeyboardEvent& event) { onKeyDown(event); });
     // The stage already has the window's full size, which is the renderer's viewport.
     services_.http.setIdleTimeout(HTTP_IDLE_TIMEOUT_MS);
     setAlpha(0.999);

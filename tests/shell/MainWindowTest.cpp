@@ -376,7 +376,8 @@ TEST(MainWindowUsers, SavedUsersAreLoadedWhenTheImagesAreReady) {
         saved.usersJSON = nlohmann::json::array({ana->toJSON()}).dump();
         saved.save();
     }
-    shell.start();
+    // No frame yet: the fixed pictures cannot have arrived.
+    shell.start(false);
     EXPECT_TRUE(shell.window().users.empty());
     ASSERT_TRUE(shell.framesUntil([] { return ImageRepository::instance().isReady(); }));
     ASSERT_EQ(shell.window().users.size(), 1u);
