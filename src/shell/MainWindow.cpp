@@ -195,9 +195,15 @@ void MainWindow::setList(std::shared_ptr<runtime::DisplayObjectContainer> list) 
     displayStack_.push_back(list_);
 }
 
-bool MainWindow::showScreen(std::shared_ptr<runtime::DisplayObjectContainer> screen) {
-    if (inTransition_ || displayStack_.empty() || !screen || !stage()) return false;
+bool MainWindow::beginTransition() {
+    if (inTransition_) return false;
     inTransition_ = true;
+    return true;
+}
+
+bool MainWindow::showScreen(std::shared_ptr<runtime::DisplayObjectContainer> screen) {
+    // No screen goes over the loading screen before the list exists.
+    if (displayStack_.empty() || !screen || !stage() || !beginTransition()) return false;
     addChild(screen);
     if (auto* control = dynamic_cast<Control*>(screen.get())) {
         control->setExplicitSize(int(stage()->stageWidth()), int(stage()->stageHeight()));
@@ -209,8 +215,7 @@ bool MainWindow::showScreen(std::shared_ptr<runtime::DisplayObjectContainer> scr
 
 bool MainWindow::hideScreen(bool returnToMainWindow) {
     // The list is never popped.
-    if (inTransition_ || displayStack_.size() < 2) return false;
-    inTransition_ = true;
+    if (displayStack_.size() < 2 || !beginTransition()) return false;
     popSpriteFromDisplayStack(returnToMainWindow);
     return true;
 }
@@ -297,7 +302,8 @@ void MainWindow::onActivate() {
 }
 
 void MainWindow::refresh() {
-    // The refresh cycle: log-in, follow list, merge, new users' photos, feed, list.
+    // The refresh cycle comes here (log-in, follow list, merge, new users' photos, feed, list);
+    // until it does, a refresh does nothing and isLoading stays true.
 }
 
 void MainWindow::loadUsersFromUserData() {
