@@ -9,7 +9,9 @@ namespace halvane {
 
 // One pool slot's GPU texture. The slot keeps the pixels; the texture is made once and then only
 // re-uploaded, so recycling a slot creates no texture. A control that shows the texture marks it
-// in use, and the pool leaves it alone until the mark is cleared.
+// in use, and the pool leaves it alone until the mark is cleared. Several controls may show one
+// image at once (a profile picture in several comments): it stays in use until each has cleared
+// its mark.
 class BitmapTexture {
 public:
     explicit BitmapTexture(const runtime::Bitmap& bitmapData);
@@ -18,8 +20,13 @@ public:
 
     // Uploads into the existing texture, which keeps its size.
     void updateTexture(const runtime::Bitmap& bitmapData);
-    void setIsInUse(bool isOnScreen) { isInUse_ = isOnScreen; }
-    bool isInUse() const { return isInUse_; }
+    void setIsInUse(bool isOnScreen) {
+        if (isOnScreen)
+            ++users_;
+        else if (users_ > 0)
+            --users_;
+    }
+    bool isInUse() const { return users_ > 0; }
     const std::shared_ptr<runtime::Texture>& texture() const { return texture_; }
     // Pixel uploads so far, the first one included.
     int uploads() const { return uploads_; }
@@ -27,7 +34,7 @@ public:
 
 private:
     std::shared_ptr<runtime::Texture> texture_;
-    bool isInUse_ = false;
+    int users_ = 0;  // controls showing it now
     int uploads_ = 1;
 };
 

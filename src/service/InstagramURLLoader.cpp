@@ -94,7 +94,8 @@ void InstagramURLLoader::send() {
     loaderSubscriptions_ += urlLoader->addEventListener(runtime::HttpLoader::COMPLETE, [this] { onAnswer(nullptr); });
     loaderSubscriptions_ += urlLoader->addEventListener<runtime::IOErrorEvent>(
         runtime::HttpLoader::IO_ERROR, [this](runtime::IOErrorEvent& failure) { onAnswer(&failure); });
-    urlLoader->load(buildHttpRequest(request_, client_.accessToken.value_or("")));
+    sentToken_ = client_.accessToken.value_or("");
+    urlLoader->load(buildHttpRequest(request_, sentToken_));
 }
 
 void InstagramURLLoader::onAnswer(runtime::IOErrorEvent* httpFailure) {
@@ -107,9 +108,21 @@ void InstagramURLLoader::onAnswer(runtime::IOErrorEvent* httpFailure) {
     if (!isServiceAnswer) data = nullptr;
 
     // An error status often carries the service's answer too; a rejected token is recognised there.
-    if (isServiceAnswer && isRejectedToken() && !resentAfterRelogin_) {
-        waitForRelogin();
-        return;
+    if (isServiceAnswer && isRejectedToken()) {
+        // Sent before a newer login: that login's token answers it, and a new login would throw that
+        // token away.
+        if (client_.accessToken && *client_.accessToken != sentToken_) {
+            if (!request_.resendAfterRelogin) {
+                client_.releaseLoader(this);
+                return;
+            }
+            send();
+            return;
+        }
+        if (!resentAfterRelogin_) {
+            waitForRelogin();
+            return;
+        }
     }
     if (httpFailure) {
         deliverFailure(*httpFailure);

@@ -100,6 +100,7 @@ private:
     runtime::SubscriptionBag loaderSubscriptions_;
     runtime::Subscription reloginSubscription_;
     bool resentAfterRelogin_ = false;
+    std::string sentToken_;  // the token of the latest send
 };
 
 }  // namespace halvane

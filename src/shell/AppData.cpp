@@ -4,6 +4,7 @@
 #include "runtime/SharedObjectStore.h"
 
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <ctime>
 #include <stdexcept>
@@ -13,7 +14,9 @@ namespace {
 
 std::unique_ptr<AppData> theInstance;
 
+// 0 for a time no calendar holds (a damaged store): never the day of today.
 int dayOfMonth(double millis) {
+    if (!std::isfinite(millis) || std::fabs(millis) > 1e17) return 0;
     std::time_t seconds = static_cast<std::time_t>(std::floor(millis / 1000));
     std::tm local{};
     localtime_r(&seconds, &local);
@@ -22,7 +25,8 @@ int dayOfMonth(double millis) {
 
 int readCount(const runtime::SharedObjectStore& store, std::string_view key) {
     auto value = store.getNumber(key);
-    if (!value || !std::isfinite(*value)) return 0;
+    // A count no int holds comes from a damaged store: it counts as absent.
+    if (!value || !(*value > INT_MIN && *value < INT_MAX)) return 0;
     return static_cast<int>(*value);
 }
 

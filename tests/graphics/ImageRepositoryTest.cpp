@@ -144,6 +144,39 @@ TEST_F(ImageRepositoryTest, FullPoolDropsTheImageAndRecyclesTheLeastRecentlyAcce
     EXPECT_EQ(int(r.smallBitmaps().size()), limit);
 }
 
+TEST_F(ImageRepositoryTest, SlotShownByTwoViewsStaysInUseUntilBothLetGo) {
+    auto& r = repository();
+    const int limit = r.maxNumberOfLargeBitmaps;
+    std::vector<std::string> urls;
+    for (int i = 0; i < limit; ++i) urls.push_back(host.image(300, 300, i));
+    std::vector<std::shared_ptr<BitmapTexture>> delivered = fetchAllInUse(urls);
+    ASSERT_TRUE(std::all_of(delivered.begin(), delivered.end(), [](auto& t) { return t != nullptr; }));
+    // A second view shows the first image too (the same profile picture twice on one screen).
+    delivered[0]->setIsInUse(true);
+    delivered[0]->setIsInUse(false);
+    EXPECT_TRUE(delivered[0]->isInUse());
+
+    test::LogCapture log;
+    bool extraDelivered = false;
+    r.getImageWithUrl(host.image(300, 300, 1000), [&](auto&, auto&) { extraDelivered = true; });
+    settle();
+    EXPECT_FALSE(extraDelivered);
+    EXPECT_EQ(log.count("Too many large bitmaps"), 1);
+    for (const auto& item : r.largeBitmaps()) {
+        if (item->bitmapTexture == delivered[0]) {
+            EXPECT_EQ(item->url, urls[0]);
+        }
+    }
+
+    delivered[0]->setIsInUse(false);
+    EXPECT_FALSE(delivered[0]->isInUse());
+    delivered[0]->setIsInUse(false);  // one release too many leaves no debt behind
+    delivered[0]->setIsInUse(true);
+    EXPECT_TRUE(delivered[0]->isInUse());
+    delivered[0]->setIsInUse(false);
+    EXPECT_EQ(fetch(host.image(300, 300, 2000)), delivered[0]);
+}
+
 TEST_F(ImageRepositoryTest, SecondRequestDuringADownloadTakesItOverAndHearsTheProgressAtOnce) {
     auto& r = repository();
     const std::string url = host.url("/slow.png");

@@ -333,5 +333,31 @@ TEST_F(InstagramRevokedTokenTest, RejectedTokenLogsInAgainAndResendsTheRequest) 
     EXPECT_EQ(client().requestsInFlight(), 0u);
 }
 
+TEST_F(InstagramRevokedTokenTest, LateRejectionOfTheOldTokenResendsWithTheNewOneWithoutAnotherLogin) {
+    const std::string media = someMediaID();
+    ASSERT_TRUE(fx.service.revokeToken(token));
+    // The media request is answered, with the old token's rejection, only after the re-login that
+    // the feed's rejection started has finished.
+    fx.service.addFault(fault("/v1/media/.*", FaultKind::None, 1000, 500, nullptr, 1));
+
+    auto slow = std::make_shared<Outcome>();
+    auto [slowComplete, slowError] = into(slow);
+    client().loadMediaDetails(media, slowComplete, slowError);
+    auto fast = run([&](auto c, auto e) { client().loadUserFeed(c, e); });
+    ASSERT_TRUE(fast->completed);
+    ASSERT_EQ(loggedInCount, 2);
+    ASSERT_FALSE(slow->done()) << "the slow answer came before the re-login ended";
+    const auto newToken = client().accessToken;
+
+    ASSERT_TRUE(fx.runUntil([&] { return slow->done(); }));
+    EXPECT_TRUE(slow->completed);
+    EXPECT_EQ(slow->data["data"]["id"], media);
+    EXPECT_EQ(loggedInCount, 2);
+    EXPECT_EQ(client().accessToken, newToken);
+    EXPECT_EQ(fx.requests("/accounts/logout/").size(), 1u);
+    EXPECT_EQ(analytics->events("AccessTokenProblem").size(), 1u);
+    EXPECT_EQ(client().requestsInFlight(), 0u);
+}
+
 }  // namespace
 }  // namespace halvane::test

@@ -120,4 +120,18 @@ TEST_F(AppDataTest, InstanceIsCreatedOnceAndCanBeReset) {
     AppData::resetInstance();
 }
 
+TEST_F(AppDataTest, DamagedNumbersReadAsAbsent) {
+    {
+        SharedObjectStore store(LocalDatabase::openInDirectory(dir.path()), "AppData");
+        store.setNumber("usedDaysCount", 1e12);
+        store.setNumber("askedToLikeCount", -1e300);
+        store.setDate("lastUseDate", runtime::StoreDate{1e300});
+        ASSERT_TRUE(store.flush());
+    }
+    AppData data = start();
+    EXPECT_EQ(data.askedToLikeCount, 0);
+    EXPECT_EQ(data.usedDaysCount, 1);  // a date of no day is a new day
+    EXPECT_EQ(data.lastUseDate, now);
+}
+
 }  // namespace
