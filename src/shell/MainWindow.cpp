@@ -18,6 +18,7 @@
 #include "runtime/Tween.h"
 #include "service/Instagram.h"
 #include "shell/Constants.h"
+#include "shell/RefreshCycle.h"
 #include "shell/UserData.h"
 
 #include <nlohmann/json.hpp>
@@ -71,14 +72,14 @@ void MainWindow::onAddedToStage() {
     ImageRepository::initInstance(std::move(images));
     imageRepositoryReady_ = ImageRepository::instance().addEventListener(ImageRepository::IMAGE_REPOSITORY_READY,
                                                                          [this] { onImageRepositoryReady(); });
-    // The refresh cycle listens to the repository for "ImageDeleted" here.
     UserNameLabelsRepository::initInstance(stage);
     UserData::initInstance(services_.database);
     Instagram::initInstance({services_.instagramSettings, services_.http, services_.encryptedStore,
                              services_.application.tasks(), services_.createWebView, services_.closeBar,
                              [stage = &stage] { return runtime::Point{stage->stageWidth(), stage->stageHeight()}; }});
-    // The refresh cycle listens to Instagram for "InstagramLoggedIn", "InstagramError",
-    // "InstagramWebViewClosed" and "followStateChanged" here.
+    // Listens to the client's notices and the repository's "ImageDeleted".
+    refreshCycle_ = std::make_shared<RefreshCycle>(*this);
+    refreshCycle_->listen();
     users.clear();
     initBackground();
     initLoadingSprite();
@@ -90,7 +91,7 @@ void MainWindow::onImageRepositoryReady() {
     // MainWindowUsersListTitleItemView as its title row, given to setList.
     resize();
     loadUsersFromUserData();
-    // The refresh cycle starts the log-in and the first refresh here.
+    refreshCycle_->loginToInstagram();
 }
 
 void MainWindow::resize() {
@@ -296,7 +297,11 @@ void MainWindow::onActivate() {
 }
 
 void MainWindow::refresh() {
-    // The refresh cycle: log-in, follow list, merge, new users' photos, feed, list.
+    if (refreshCycle_) refreshCycle_->refresh();
+}
+
+void MainWindow::logout() {
+    if (refreshCycle_) refreshCycle_->logout();
 }
 
 void MainWindow::loadUsersFromUserData() {
@@ -307,10 +312,9 @@ void MainWindow::loadUsersFromUserData() {
 }
 
 void MainWindow::saveUsersToUserData() {
-    auto records = nlohmann::json::array();
-    for (const auto& user : users) records.push_back(user->toJSON());
     auto& userData = UserData::instance();
-    userData.usersJSON = records.dump();
+    // Written straight as text: a caption with invalid UTF-8 must not make the save throw.
+    userData.usersJSON = User::usersToJSONText(users);
     userData.save();
 }
 
@@ -324,6 +328,8 @@ void MainWindow::dispose() {
     addedToStage_.reset();
     keyDown_.reset();
     imageRepositoryReady_.reset();
+    if (refreshCycle_) refreshCycle_->dispose();
+    refreshCycle_.reset();
     DisplayObjectContainer::dispose();
     if (wired_) {
         Instagram::resetInstance();

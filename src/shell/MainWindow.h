@@ -25,6 +25,7 @@ class WebView;
 namespace halvane {
 
 class FTELabel;
+class RefreshCycle;
 class User;
 class WebViewCloseBar;
 
@@ -112,6 +113,10 @@ public:
     void onActivate();
     // Starts a refresh cycle.
     void refresh();
+    // Logs out (asking first when someone is logged in) and starts over.
+    void logout();
+    // Null before the start-up wiring.
+    RefreshCycle* refreshCycle() const { return refreshCycle_.get(); }
 
     // The persisted users ("UserData").
     void loadUsersFromUserData();
@@ -142,6 +147,7 @@ private:
     std::shared_ptr<runtime::DisplayObjectContainer> list_;
     bool inTransition_ = false;
     bool wired_ = false;
+    std::shared_ptr<RefreshCycle> refreshCycle_;
 
     std::shared_ptr<runtime::Quad> background_;
     std::shared_ptr<runtime::DisplayObjectContainer> loadingSprite_;
