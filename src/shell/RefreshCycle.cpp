@@ -30,12 +30,13 @@ std::string describeError(const runtime::Event& error) {
     std::string message;
     if (const auto* io = dynamic_cast<const runtime::IOErrorEvent*>(&error)) {
         message = io->text;
-        if (const auto at = message.find(". URL: "); at != std::string::npos) message.erase(at);
     } else if (const auto* answer = dynamic_cast<const InstagramAnswerErrorEvent*>(&error)) {
         message = answer->errorType.empty() ? answer->message : answer->errorType + ": " + answer->message;
     } else if (const auto* web = dynamic_cast<const runtime::ErrorEvent*>(&error)) {
         message = web->text;
     }
+    // The loaders end their messages with the address.
+    if (const auto at = message.find(". URL: "); at != std::string::npos) message.erase(at);
     std::string text(error.type());
     if (!message.empty()) text += ": " + message;
     return text;
