@@ -14,10 +14,18 @@
 #include "shell/RefreshCycle.h"
 #include "shell/UserData.h"
 
+#include "runtime/LocalDatabase.h"
+
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <set>
+#include <sstream>
 
 namespace halvane::test {
 namespace {
@@ -430,6 +438,59 @@ TEST(RefreshE2E, ADeletedImageTakesItsPhotoAwayAndTheUsersAreSaved) {
     ASSERT_FALSE(saved.empty());
     for (const auto& user : saved)
         for (const auto& held : user->getPhotos()) EXPECT_NE(held->id, photo->id);
+}
+
+
+// The binary: exit status and what it wrote on stderr.
+std::pair<int, std::string> runHalvane(const TempDir& dir, const std::vector<std::string>& arguments) {
+    std::string command = "'" HALVANE_APP_BINARY "'";
+    for (const auto& argument : arguments) command += " '" + argument + "'";
+    const auto errors = dir / "stderr.txt";
+    command += " 2>'" + errors.string() + "' >/dev/null";
+    const int raw = std::system(command.c_str());
+    std::stringstream text;
+    text << std::ifstream(errors).rdbuf();
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, text.str()};
+}
+
+const nlohmann::json* childNamed(const nlohmann::json& node, std::string_view name) {
+    if (!node.contains("children")) return nullptr;
+    for (const auto& child : node["children"])
+        if (child.value("name", "") == name) return &child;
+    return nullptr;
+}
+
+// With no host given the app runs the stand-in itself and signs in on its own when headless.
+TEST(RefreshE2E, TheHeadlessAppSignsInAndRefreshesAgainstItsOwnStandIn) {
+    TempDir dir;
+    const auto tree = dir / "tree.json";
+    const auto [status, errors] =
+        runHalvane(dir, {"--headless", "--seconds", "5", "--dump-tree", tree.string(), "--data-dir", (dir / "data").string()});
+    ASSERT_EQ(status, 0) << errors;
+
+    std::ifstream in(tree);
+    const auto json = nlohmann::json::parse(in, nullptr, false);
+    ASSERT_TRUE(json.is_object());
+    const auto& window = json["children"][0];
+    ASSERT_EQ(window["className"], "MainWindow");
+    const auto* loading = childNamed(window, "loadingSprite");
+    ASSERT_TRUE(loading);
+    EXPECT_FALSE((*loading)["visible"].get<bool>());
+
+    UserData data(runtime::LocalDatabase::openInDirectory(dir / "data"));
+    ASSERT_TRUE(data.usersJSON);
+    EXPECT_GT(User::usersFromJSONText(*data.usersJSON).size(), 10u);
+    EXPECT_NE(data.newestPhotoID, "0");
+}
+
+TEST(RefreshE2E, APlainHttpRemoteHostIsRefused) {
+    TempDir dir;
+    const auto [status, errors] = runHalvane(
+        dir, {"--headless", "--frames", "1", "--api-host", "http://photos.example", "--data-dir", (dir / "data").string()});
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_TRUE(errors.starts_with("halvane: ")) << errors;
+    EXPECT_FALSE(std::filesystem::exists(dir / "data"));
 }
 
 }  // namespace
