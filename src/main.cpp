@@ -1,20 +1,52 @@
-// The halvane binary: command line → application loop.
+// The halvane binary: command line → the app on the application loop.
 #include "runtime/Application.h"
+#include "runtime/Bitmap.h"
 #include "runtime/CommandLine.h"
+#include "runtime/EncryptedLocalStore.h"
+#include "runtime/HttpClient.h"
+#include "runtime/LocalDatabase.h"
 #include "runtime/Log.h"
-#include "runtime/Renderer.h"
+#include "runtime/NativeOverlay.h"
 #include "runtime/ScriptPlayer.h"
 #include "runtime/Stage.h"
-#include "shell/AppHost.h"
+#include "runtime/WebViewFactory.h"
+#include "service/InstagramSettings.h"
+#include "service/WebViewCloseBar.h"
+#include "service/WebViewCloseBarOverlay.h"
+#include "shell/Halvane.h"
+
+#ifdef HALVANE_HAVE_PHOTOSERVICE
+#include "photoservice/PhotoService.h"
+#endif
 
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <string>
 
+// Leak-checker settings for sanitizer builds: fontconfig keeps its font sets for the process behind
+// encoded pointers the checker cannot follow, and GTK and WebKit keep process-lifetime allocations.
+// Library frames have no frame pointers, so allocations are unwound slowly for these to match.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n"
+           "leak:libexpat.so\n"
+           "leak:libdbus-1.so\n"
+           "leak:libglib-2.0.so\n"
+           "leak:libgobject-2.0.so\n"
+           "leak:libgio-2.0.so\n"
+           "leak:libgtk-3.so\n"
+           "leak:libgdk-3.so\n"
+           "leak:libjavascriptcoregtk-4.1.so\n"
+           "leak:libwebkit2gtk-4.1.so\n";
+}
+extern "C" const char* __lsan_default_options() { return "fast_unwind_on_malloc=0:print_suppressions=0"; }
+
 using namespace halvane::runtime;
+using halvane::Halvane;
+using halvane::InstagramSettings;
 
 namespace {
 
@@ -37,39 +69,100 @@ std::optional<std::string> whyNotWritable(const std::filesystem::path& file) {
     return std::nullopt;
 }
 
-bool writeTree(Application& app, const std::filesystem::path& path) {
+// $XDG_DATA_HOME/halvane, else ~/.local/share/halvane.
+std::filesystem::path defaultDataDir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "halvane";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::filesystem::path(home) / ".local" / "share" / "halvane";
+    return std::filesystem::current_path() / ".halvane";
+}
+
+// The hosts of the command line; without them, the stand-in service started in this process.
+template <class StandIn>
+InstagramSettings serviceSettings(const AppSettings& settings, std::optional<StandIn>& standIn) {
+    InstagramSettings service;
+    if (settings.webHost || settings.apiHost) {
+        service.webHost = settings.webHost.value_or(settings.apiHost.value_or(""));
+        service.apiHost = settings.apiHost.value_or(service.webHost);
+    } else {
+#ifdef HALVANE_HAVE_PHOTOSERVICE
+        halvane::photoservice::Options options;
+        if (settings.serviceSeed) options.seed = *settings.serviceSeed;
+        // No browser window to sign in with when headless.
+        options.autoApprove = settings.headless;
+        standIn.emplace();
+        service = InstagramSettings::forBaseURL(standIn->start(options));
+#else
+        (void)standIn;
+        throw std::runtime_error("no photo service given: use --api-host and --web-host");
+#endif
+    }
+    if (settings.clientId) service.clientID = *settings.clientId;
+    if (settings.redirectUrl) service.redirectURL = *settings.redirectUrl;
+    return service;
+}
+
+bool writeTree(const nlohmann::json& tree, const std::filesystem::path& path) {
     std::ofstream out(path);
-    out << app.dumpTree().dump(2) << '\n';
+    out << tree.dump(2) << '\n';
     return bool(out);
 }
 
 int run(const AppSettings& settings, std::optional<ScriptPlayer>& script) {
+#ifdef HALVANE_HAVE_PHOTOSERVICE
+    std::optional<halvane::photoservice::PhotoService> standIn;
+#else
+    std::optional<int> standIn;
+#endif
+    InstagramSettings service = serviceSettings(settings, standIn);
+    if (auto why = service.validationError()) return badInput(*why);
+    const std::filesystem::path dataDir = settings.dataDir.value_or(defaultDataDir());
+    std::error_code error;
+    std::filesystem::create_directories(dataDir, error);
+    if (!std::filesystem::is_directory(dataDir)) return badInput("cannot make the data folder " + dataDir.string());
+
     ApplicationOptions options;
     options.width = settings.width;
     options.height = settings.height;
     options.headless = settings.headless;
     Application app(std::move(options));
-    app.setUncaughtErrorHandler(
-        [](std::exception_ptr error) { log::error("uncaught error: " + Application::describe(error)); });
-    // The app takes over the uncaught errors once it runs.
-    halvane::AppHost host(app, settings);
+
+    // The end-of-run outputs show the app as it was last seen in the foreground: the end of the run
+    // sends it to the background, which stops its renderer and closes its message boxes. Listening
+    // before the app does, this sees each deactivation first.
+    std::optional<Bitmap> lastPicture;
+    std::optional<nlohmann::json> lastTree;
+    auto lastSeen = app.addEventListener(Application::DEACTIVATE, [&] {
+        if (settings.screenshot) lastPicture = app.screenshot();
+        if (settings.dumpTree) lastTree = app.dumpTree();
+    });
+
+    HttpClient http(app.tasks());
+    auto database = LocalDatabase::openInDirectory(dataDir);
+    EncryptedLocalStore store(database);
+    WebViewFactory webViews(http, settings.headless);
+    auto pumpWebViews = app.addFrameHook([&webViews](double) { webViews.iterate(); });
+    auto closeBar = std::make_shared<halvane::WebViewCloseBar>(
+        settings.headless ? nullptr : std::make_shared<halvane::WebViewCloseBarOverlay>(app.overlay()));
+    auto closeBarClicks = app.overlay().addEventListener<NativeClickEvent>(
+        NativeClickEvent::CLICK, [&closeBar](NativeClickEvent& click) { closeBar->handleClick(click.stageX(), click.stageY()); });
+
+    Halvane halvane({{app, http, database, store, service, [&webViews] { return webViews.create(); }, closeBar, std::nullopt},
+                     nullptr,
+                     {},
+                     halvane::AppData::systemNow});
 
     bool limited = settings.frames || settings.seconds;
     if (script) script->start(app, !limited);
-    // The end of the run deactivates the app, which stops the GPU layer; the closing screenshot
-    // shows what was on screen before that.
-    bool drawing = false;
-    auto watchRenderer = app.addFrameHook([&](double) { drawing = app.renderer().isRunning(); });
     app.run({.frames = settings.frames, .seconds = settings.seconds});
 
     int status = 0;
     if (settings.screenshot) {
-        if (drawing) app.renderer().start();
-        if (!app.saveScreenshot(*settings.screenshot))
+        Bitmap picture = lastPicture ? std::move(*lastPicture) : app.screenshot();
+        if (picture.isNull() || !picture.savePNG(*settings.screenshot))
             status = badInput("cannot write screenshot " + settings.screenshot->string());
-        if (drawing) app.renderer().stop();
     }
-    if (settings.dumpTree && !writeTree(app, *settings.dumpTree))
+    if (settings.dumpTree && !writeTree(lastTree ? *lastTree : app.dumpTree(), *settings.dumpTree))
         status = badInput("cannot write tree " + settings.dumpTree->string());
     if (script && !script->failures().empty()) status = EXIT_BAD_INPUT;
     return status;
@@ -103,17 +196,7 @@ int main(int argc, char** argv) {
     }
 
     try {
-        // Before a window opens.
-        if (!halvane::AppHost::usesStandIn(settings)) halvane::AppHost::instagramSettings(settings, std::nullopt);
-        halvane::AppHost::dataDirectory(settings);
-    } catch (const halvane::AppSettingsError& error) {
-        return badInput(error.what());
-    }
-
-    try {
         return run(settings, script);
-    } catch (const halvane::AppSettingsError& error) {
-        return badInput(error.what());
     } catch (const std::exception& error) {
         std::fprintf(stderr, "halvane: %s%s\n", error.what(), settings.headless ? "" : " (try --headless)");
         return 1;

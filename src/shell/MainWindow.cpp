@@ -13,6 +13,7 @@
 #include "runtime/HttpClient.h"
 #include "runtime/Juggler.h"
 #include "runtime/KeyboardEvent.h"
+#include "runtime/NativeOverlay.h"
 #include "runtime/Quad.h"
 #include "runtime/Stage.h"
 #include "runtime/Tween.h"
@@ -56,8 +57,8 @@ void MainWindow::onAddedToStage() {
     const double W = stage.stageWidth();
     const double H = stage.stageHeight();
 
-    keyDown_ = addEventListener<runtime::KeyboardEvent>(runtime::KeyboardEvent::KEY_DOWN,
-                                                        [this](runtime::KeyboardEvent& event) { onKeyDown(event); });
+    keyDown_ = services_.application.overlay().addEventListener<runtime::KeyboardEvent>(
+        runtime::KeyboardEvent::KEY_DOWN, [this](runtime::KeyboardEvent& event) { onKeyDown(event); });
     // The stage already has the window's full size, which is the renderer's viewport.
     services_.http.setIdleTimeout(HTTP_IDLE_TIMEOUT_MS);
     setAlpha(0.999);
@@ -195,9 +196,15 @@ void MainWindow::setList(std::shared_ptr<runtime::DisplayObjectContainer> list) 
     displayStack_.push_back(list_);
 }
 
-bool MainWindow::showScreen(std::shared_ptr<runtime::DisplayObjectContainer> screen) {
-    if (inTransition_ || displayStack_.empty() || !screen || !stage()) return false;
+bool MainWindow::beginTransition() {
+    if (inTransition_) return false;
     inTransition_ = true;
+    return true;
+}
+
+bool MainWindow::showScreen(std::shared_ptr<runtime::DisplayObjectContainer> screen) {
+    // No screen goes over the loading screen before the list exists.
+    if (displayStack_.empty() || !screen || !stage() || !beginTransition()) return false;
     addChild(screen);
     if (auto* control = dynamic_cast<Control*>(screen.get())) {
         control->setExplicitSize(int(stage()->stageWidth()), int(stage()->stageHeight()));
@@ -209,8 +216,7 @@ bool MainWindow::showScreen(std::shared_ptr<runtime::DisplayObjectContainer> scr
 
 bool MainWindow::hideScreen(bool returnToMainWindow) {
     // The list is never popped.
-    if (inTransition_ || displayStack_.size() < 2) return false;
-    inTransition_ = true;
+    if (displayStack_.size() < 2 || !beginTransition()) return false;
     popSpriteFromDisplayStack(returnToMainWindow);
     return true;
 }

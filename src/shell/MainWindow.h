@@ -92,6 +92,13 @@ public:
     void hidePhotoView(bool returnToMainWindow = false) { hideScreen(returnToMainWindow); }
     // The pop transition; the hide operations call it after their checks.
     void popSpriteFromDisplayStack(bool returnToMainWindow = false);
+    // The operations of the screens still to come are added with them, each built like showScreen
+    // and hideScreen (beginTransition, build, pushSpriteToDisplayStach):
+    //   showUserView(user, photo) and onStripClick(photoStream, photo): a PhotoStreamView sized to
+    //     the stage, showUser(user, photo), pushed; closed by hidePhotoView.
+    //   showSearchView() / hideSearchView(): a SearchView, kept in searchView while open.
+    //   showUsersAndTagsView(commentControl, userNames, tags) / hideUsersAndTagsView(returnToMainWindow):
+    //     a UsersAndTagsView, validated, load(commentControl, userNames, tags), pushed.
 
     // --- loading screen ---------------------------------------------------------------------------
     // Shows the loading screen and starts its glow, unless it is already shown.
@@ -134,6 +141,9 @@ private:
     void initLoadingSprite();
     void resize();
 
+    // The test every show and hide operation begins with: during a transition the request is
+    // ignored (false); otherwise a transition begins.
+    bool beginTransition();
     void pushSpriteToDisplayStach(const std::shared_ptr<runtime::DisplayObjectContainer>& screen);
     // Animates a screen's scale and opacity to the targets, keeping its centre on the stage centre.
     void animateScreen(const std::shared_ptr<runtime::DisplayObjectContainer>& screen, double scale, double alpha,

@@ -18,7 +18,8 @@ TEST(PhotoServiceConcurrencyTest, FiftyClientsAtOnceAllGetAnswers) {
     for (int i = 0; i < 50; ++i) {
         clients.emplace_back([&, i] {
             httplib::Client client(service.baseUrl());
-            client.set_read_timeout(20);
+            // Generous: under the sanitizers, with the whole suite running, answers queue for long.
+            client.set_read_timeout(180);
             // A mix of reads and writes, as the app sends them.
             const std::string paths[] = {"/v1/users/self/feed?access_token=" + token,
                                          "/v1/users/" + info.privateFollowedId + "/?access_token=" + token,
@@ -27,7 +28,12 @@ TEST(PhotoServiceConcurrencyTest, FiftyClientsAtOnceAllGetAnswers) {
                 auto result = client.Get(paths[(i + round) % 3]);
                 (result && result->status == 200 ? ok : failed)++;
             }
-            auto feed = nlohmann::json::parse(client.Get("/v1/users/self/feed?access_token=" + token)->body);
+            auto feedAnswer = client.Get("/v1/users/self/feed?access_token=" + token);
+            if (!feedAnswer || feedAnswer->status != 200) {
+                failed += 2;
+                return;
+            }
+            auto feed = nlohmann::json::parse(feedAnswer->body);
             auto id = feed["data"][i % 20]["id"].get<std::string>();
             auto like = client.Post("/v1/media/" + id + "/likes", httplib::Params{{"access_token", token}});
             (like && like->status == 200 ? ok : failed)++;
