@@ -265,8 +265,9 @@ void RefreshCycle::loadNewUsers() {
             continue;
         }
         if (userToLoadIndex_ >= users.size() && currentlyLoadingNewUsersCount_ == 0) {
-            window_.saveUsersToUserData();
+            // The save runs while the first feed page is on its way.
             loadFeed();
+            window_.saveUsersToUserData();
         }
         return;
     }

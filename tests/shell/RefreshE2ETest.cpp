@@ -194,7 +194,7 @@ TEST(RefreshE2E, AFollowListOfFivePagesIsMergedOnceAndItsAccountsLoadedTenAtATim
     options.seedSize.followedAccounts = 250;
     options.seedSize.otherAccounts = 4;
     options.seedSize.posts = 400;
-    options.latencyMs = 5;
+    options.latencyMs = 30;  // the first ten are surely in flight together
     RefreshApp t(options);
     t.start();
     ASSERT_TRUE(t.untilRefreshEnded(0, std::chrono::seconds(60)));
