@@ -36,6 +36,7 @@ void TouchProcessor::advanceTime(double now) {
             if (auto touch = createOrUpdateTouch(queued)) updated.push_back(std::move(touch));
         }
         if (!updated.empty()) processTouches(updated);
+        dropEndedClaims();
         std::erase_if(current_, [](auto& t) { return t->phase_ == TouchPhase::Ended; });
     }
 }
@@ -52,6 +53,30 @@ void TouchProcessor::cancelTouches() {
     }
     if (!ended.empty()) processTouches(ended);
     current_.clear();
+    claims_.clear();
+}
+
+bool TouchProcessor::claimTouch(int touchId, DisplayObject& claimant) {
+    auto touch = findTouch(touchId);
+    if (!touch || touch->phase_ == TouchPhase::Hover || touch->phase_ == TouchPhase::Ended) return false;
+    if (DisplayObject* holder = touchClaimant(touchId)) return holder == &claimant;
+    std::erase_if(claims_, [touchId](const Claim& c) { return c.touchId == touchId; });
+    claims_.push_back({touchId, claimant.weak_from_this()});
+    return true;
+}
+
+DisplayObject* TouchProcessor::touchClaimant(int touchId) const {
+    for (auto& claim : claims_) {
+        if (claim.touchId == touchId) return claim.claimant.lock().get();
+    }
+    return nullptr;
+}
+
+void TouchProcessor::dropEndedClaims() {
+    std::erase_if(claims_, [this](const Claim& claim) {
+        auto touch = findTouch(claim.touchId);
+        return !touch || touch->phase_ == TouchPhase::Ended;
+    });
 }
 
 std::shared_ptr<Touch> TouchProcessor::findTouch(int id) const {

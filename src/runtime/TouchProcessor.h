@@ -32,6 +32,14 @@ public:
     // Ends every held touch at once (cancelled() is true), e.g. when the app loses focus.
     void cancelTouches();
 
+    // A scroller that turns a touch into a drag claims it: other scrollers then leave that touch
+    // alone, and item renderers know it is no tap. A claim lasts until the touch has ended (it is
+    // still readable while the end is dispatched). Returns false when another object holds the
+    // claim or the touch is not held.
+    bool claimTouch(int touchId, DisplayObject& claimant);
+    // The object holding the claim on the touch, or null.
+    DisplayObject* touchClaimant(int touchId) const;
+
     double time() const { return now_; }
     const std::vector<std::shared_ptr<Touch>>& currentTouches() const { return current_; }
 
@@ -50,11 +58,17 @@ private:
     void updateTapCount(Touch& touch);
     void processTouches(const std::vector<std::shared_ptr<Touch>>& updated);
     std::shared_ptr<Touch> findTouch(int id) const;
+    void dropEndedClaims();
 
     Stage& stage_;
     std::deque<Queued> queue_;
     std::vector<std::shared_ptr<Touch>> current_;
     std::vector<Tap> lastTaps_;
+    struct Claim {
+        int touchId;
+        std::weak_ptr<DisplayObject> claimant;
+    };
+    std::vector<Claim> claims_;
     double now_ = 0;
 };
 

@@ -34,7 +34,7 @@ double ThrowSimulation::distanceFor(double velocity, double decelerationRate) {
 }
 
 ThrowSimulation::ThrowSimulation(double start, double velocity, double decelerationRate)
-    : start_(start), rate_(checkedRate(decelerationRate)) {
+    : start_(start), velocity_(velocity), rate_(checkedRate(decelerationRate)) {
     if (!std::isfinite(start) || !std::isfinite(velocity)) {
         throw std::invalid_argument("a throw needs a finite start and velocity");
     }
@@ -45,6 +45,21 @@ ThrowSimulation::ThrowSimulation(double start, double velocity, double decelerat
 void ThrowSimulation::retarget(double target, double minimumDuration) {
     target_ = target;
     if (duration_ < minimumDuration) duration_ = minimumDuration;
+}
+
+void ThrowSimulation::stopAt(double target) {
+    const double freeDistance = distanceFor(velocity_, rate_);
+    const double distance = target - start_;
+    const bool onPath = freeDistance != 0 && distance * freeDistance > 0 && std::abs(distance) < std::abs(freeDistance);
+    if (!onPath) {
+        retarget(target);
+        return;
+    }
+    // The free path covers |v0|·(1 − rate^t)/−k after t ms; solve for the time it covers `distance`.
+    const double k = std::log(rate_);
+    const double speedPerMs = std::abs(velocity_) / 1000.0;
+    duration_ = std::log(1 - std::abs(distance) * -k / speedPerMs) / k / 1000.0;
+    target_ = target;
 }
 
 double ThrowSimulation::coveredAt(double seconds) const {

@@ -23,6 +23,10 @@ public:
     // Aims the glide at another rest position (a page, an edge), keeping its duration and its
     // slowing curve. A throw too slow to glide at all takes minimumDuration instead.
     void retarget(double target, double minimumDuration = 0);
+    // Ends the glide where its free path reaches target (an edge it runs into): the same curve,
+    // cut short, so the content keeps its speed up to that point. A target that is not on the
+    // free path (behind the start or beyond the rest position) is retargeted instead.
+    void stopAt(double target);
 
     double start() const { return start_; }
     double target() const { return target_; }
@@ -38,6 +42,7 @@ private:
     double coveredAt(double seconds) const;
 
     double start_;
+    double velocity_;
     double target_;
     double duration_;
     double rate_;

@@ -64,3 +64,19 @@ TEST(ThrowSimulationTest, LowerRateStopsSoonerAndBadRatesAreRefused) {
     EXPECT_THROW(ThrowSimulation(0, 100, 0.0), std::invalid_argument);
     EXPECT_THROW(ThrowSimulation(0, NAN), std::invalid_argument);
 }
+
+TEST(ThrowSimulationTest, StoppedAtAnEdgeTheGlideKeepsItsPathUpToIt) {
+    const ThrowSimulation free(0, 2000);
+    ThrowSimulation glide(0, 2000);
+    glide.stopAt(300);
+    EXPECT_LT(glide.duration(), free.duration());
+    EXPECT_EQ(glide.positionAt(glide.duration()), 300);
+    EXPECT_NEAR(glide.velocityAt(0), 2000, 1);
+    EXPECT_NEAR(glide.positionAt(glide.duration() / 2), free.positionAt(glide.duration() / 2), 1e-6);
+    EXPECT_GT(glide.velocityAt(glide.duration() * 0.99), ThrowSimulation::MINIMUM_VELOCITY);
+
+    ThrowSimulation beyond(0, 2000);  // past the free rest point: aimed there like retarget
+    beyond.stopAt(5000);
+    EXPECT_EQ(beyond.duration(), free.duration());
+    EXPECT_EQ(beyond.positionAt(beyond.duration()), 5000);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "controls/BackButton.h"
+#include "controls/Control.h"
+#include "runtime/EventDispatcher.h"
+#include "runtime/Image.h"
+#include "runtime/Texture.h"
+
+#include <memory>
+
+namespace halvane::runtime {
+class TimerScheduler;
+}
+
+namespace halvane {
+
+// A translucent band across the bottom-left corner of a screen, tilted like the strips and clipped
+// to a triangle, carrying a back button. Touching the band is touching the button; its "goBack"
+// and "goHome" are dispatched again from here.
+class CornerBackButton : public Control {
+public:
+    // The band: 10 pixels wide, Constants::CORNER_BACK_BUTTON_HEIGHT high, white at alpha 0xBB
+    // below a transparent top row.
+    static std::shared_ptr<runtime::Texture> buildTexture();
+    static runtime::Bitmap drawBand();
+
+    explicit CornerBackButton(runtime::TimerScheduler& timers);
+
+    void initialize() override;
+    const std::shared_ptr<BackButton>& backButton() const { return backButton_; }
+
+protected:
+    void validateSize() override;
+
+private:
+    runtime::TimerScheduler& timers_;
+    std::shared_ptr<runtime::Image> background_;
+    std::shared_ptr<BackButton> backButton_;
+    runtime::SubscriptionBag subscriptions_;
+};
+
+}  // namespace halvane

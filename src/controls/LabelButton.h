@@ -1,0 +1,38 @@
+#pragma once
+
+#include "controls/ButtonBase.h"
+#include "controls/Frame.h"
+#include "graphics/Label.h"
+#include "runtime/EventDispatcher.h"
+#include "runtime/Quad.h"
+#include "runtime/TouchEvent.h"
+
+#include <memory>
+#include <string_view>
+
+namespace halvane {
+
+// A framed caption. Without an explicit size it is the caption plus a margin on each side, and a
+// fifth taller than the caption.
+class LabelButton : public ButtonBase {
+public:
+    // The caption label; an FTELabel in the default font and size when none is given.
+    explicit LabelButton(std::shared_ptr<Label> label = nullptr);
+
+    void initialize() override;
+    void setText(std::string_view text);
+    // Looks at the event's first touch only.
+    void onTouch(runtime::TouchEvent& event);
+
+protected:
+    void validateSize() override;
+
+private:
+    std::shared_ptr<runtime::Quad> background_;
+    std::shared_ptr<runtime::Quad> pressedEffect_;
+    std::shared_ptr<Frame> border_;
+    std::shared_ptr<Label> label_;
+    runtime::Subscription touch_;
+};
+
+}  // namespace halvane

@@ -1,0 +1,238 @@
+#include "graphics/ImageRepository.h"
+
+#include "controls/CornerBackButton.h"
+#include "graphics/ImageRepositoryEvent.h"
+#include "graphics/LoaderWithURLLoader.h"
+#include "runtime/HttpClient.h"
+#include "runtime/Log.h"
+#include "shell/Analytics.h"
+#include "shell/Constants.h"
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace halvane {
+namespace {
+
+std::shared_ptr<ImageRepository>& theInstance() {
+    static std::shared_ptr<ImageRepository> instance;
+    return instance;
+}
+
+}  // namespace
+
+void ImageRepository::initInstance(Dependencies dependencies) {
+    resetInstance();
+    theInstance() = std::make_shared<ImageRepository>(std::move(dependencies));
+}
+
+ImageRepository& ImageRepository::instance() {
+    if (!theInstance()) throw std::logic_error("ImageRepository::initInstance has not been called");
+    return *theInstance();
+}
+
+bool ImageRepository::hasInstance() { return theInstance() != nullptr; }
+
+void ImageRepository::resetInstance() { theInstance().reset(); }
+
+std::filesystem::path ImageRepository::defaultImagesDirectory() {
+    return std::filesystem::path(HALVANE_ASSETS_DIR) / "images";
+}
+
+ImageRepository::ImageRepository(Dependencies dependencies)
+    : dependencies_(std::move(dependencies)),
+      decoder_(dependencies_.tasks, dependencies_.decoderThreads),
+      assetManager_(decoder_) {
+    smallIcons_ = Constants::STAGE_WIDTH_TO_BUTTON_WIDTH_RATIO * dependencies_.stageWidth < SMALL_ICONS_MAX_BUTTON_WIDTH;
+    loadFixedTextures();
+    cornerBackButtonTexture = CornerBackButton::buildTexture();
+}
+
+ImageRepository::~ImageRepository() = default;
+
+void ImageRepository::loadFixedTextures() {
+    const auto& folder = dependencies_.imagesDirectory;
+    for (const char* name : {"Loading", "LoadingDark", "ProgressBar", "Play", "PlayButton"}) {
+        assetManager_.enqueue(name, folder / (std::string(name) + ".png"));
+    }
+    const auto icons = folder / (smallIcons_ ? "small" : "large");
+    for (const char* name : {"ButtonPressed", "Like", "Unlike", "Comment", "Search", "Back", "Refresh", "Logout"}) {
+        assetManager_.enqueue(name, icons / (std::string(name) + ".png"));
+    }
+    assetManager_.loadQueue([this](double ratio) {
+        if (ratio >= 1) onFixedTexturesLoaded();
+    });
+}
+
+void ImageRepository::onFixedTexturesLoaded() {
+    auto texture = [this](std::string_view name) { return assetManager_.getTexture(name); };
+    loadingTexture = texture("Loading");
+    loadingDarkTexture = texture("LoadingDark");
+    progressBarTexture = texture("ProgressBar");
+    playTexture = texture("Play");
+    playButtonTexture = texture("PlayButton");
+    buttonPressedTexture = texture("ButtonPressed");
+    likeTexture = texture("Like");
+    unlikeTexture = texture("Unlike");
+    commentTexture = texture("Comment");
+    searchTexture = texture("Search");
+    backTexture = texture("Back");
+    refreshTexture = texture("Refresh");
+    logoutTexture = texture("Logout");
+    ready_ = true;
+    dispatchEventWith(IMAGE_REPOSITORY_READY);
+}
+
+void ImageRepository::getImageWithUrl(const std::string& url, OnComplete onComplete, OnProgress onProgress) {
+    for (auto* pool : {&smallBitmaps_, &largeBitmaps_}) {
+        for (auto& item : *pool) {
+            if (item->url != url) continue;
+            item->markAccessed(++accessClock_);
+            if (onComplete) onComplete(url, item->bitmapTexture);
+            return;
+        }
+    }
+    if (URLLoaderWithURL* running = findLoader(url)) {
+        running->onComplete = std::move(onComplete);
+        running->onProgress = std::move(onProgress);
+        if (running->onProgress) running->onProgress(url, running->bytesLoaded(), running->bytesTotal());
+        return;
+    }
+
+    auto loader = std::make_shared<URLLoaderWithURL>(dependencies_.http, std::move(onComplete), std::move(onProgress));
+    runtime::SubscriptionBag subscriptions;
+    URLLoaderWithURL* raw = loader.get();
+    subscriptions += loader->addEventListener(runtime::HttpLoader::COMPLETE, [this, raw] {
+        onDownloadComplete(std::static_pointer_cast<URLLoaderWithURL>(raw->shared_from_this()));
+    });
+    subscriptions += loader->addEventListener(runtime::HttpLoader::IO_ERROR, [this, raw] {
+        onDownloadFailed(std::static_pointer_cast<URLLoaderWithURL>(raw->shared_from_this()));
+    });
+    subscriptions += loader->addEventListener<runtime::ProgressEvent>(
+        runtime::HttpLoader::PROGRESS, [raw](runtime::ProgressEvent& event) {
+            if (raw->onProgress) raw->onProgress(raw->url(), event.bytesLoaded, event.bytesTotal);
+        });
+    loaders_.push_back(loader);
+    loaderSubscriptions_.push_back(std::move(subscriptions));
+    loader->load(runtime::HttpRequest::get(url));
+}
+
+void ImageRepository::discardURL(const std::string& url) {
+    if (URLLoaderWithURL* running = findLoader(url)) {
+        running->close();
+        removeLoader(running);
+    }
+}
+
+URLLoaderWithURL* ImageRepository::findLoader(const std::string& url) const {
+    for (const auto& loader : loaders_) {
+        if (loader->url() == url) return loader.get();
+    }
+    return nullptr;
+}
+
+void ImageRepository::removeLoader(const URLLoaderWithURL* loader) {
+    for (std::size_t i = 0; i < loaders_.size(); ++i) {
+        if (loaders_[i].get() != loader) continue;
+        loaders_.erase(loaders_.begin() + std::ptrdiff_t(i));
+        loaderSubscriptions_.erase(loaderSubscriptions_.begin() + std::ptrdiff_t(i));
+        return;
+    }
+}
+
+void ImageRepository::onDownloadComplete(const std::shared_ptr<URLLoaderWithURL>& loader) {
+    removeLoader(loader.get());
+    auto decoding = std::make_shared<LoaderWithURLLoader>(loader);
+    ++decoding_;
+    std::weak_ptr<const void> owner = weak_from_this();
+    decoding->load(
+        decoder_, owner, [this](LoaderWithURLLoader& done, runtime::Bitmap bitmap) { onDecoded(done, std::move(bitmap)); },
+        // Bytes that are no image deliver nothing and report nothing.
+        [this](LoaderWithURLLoader&) { --decoding_; });
+}
+
+void ImageRepository::onDecoded(LoaderWithURLLoader& decoded, runtime::Bitmap bitmap) {
+    --decoding_;
+    const URLLoaderWithURL& download = *decoded.urlLoader;
+    try {
+        const bool small = bitmap.width() <= smallBitmapMaxSize;
+        ImageRepositoryItem* slot = nullptr;
+        if (small) {
+            ++loadedSmallBitmapsCount;
+            slot = chooseSlot(smallBitmaps_, maxNumberOfSmallBitmaps, bitmap.width());
+        } else {
+            ++loadedLargeBitmapsCount;
+            slot = chooseSlot(largeBitmaps_, maxNumberOfLargeBitmaps, bitmap.width());
+        }
+        if (!slot) {
+            const char* message = small ? "Too many small bitmaps" : "Too many large bitmaps";
+            runtime::log::debug(message);
+            throw std::runtime_error(message);
+        }
+        slot->load(download.url(), bitmap, ++accessClock_);
+        if (download.onComplete) download.onComplete(download.url(), slot->bitmapTexture);
+    } catch (const std::exception& error) {
+        reportError("ErrorInImageRepositoryOnLoaderComplete", error);
+    }
+}
+
+ImageRepositoryItem* ImageRepository::chooseSlot(std::vector<std::unique_ptr<ImageRepositoryItem>>& pool, int limit,
+                                                 int width) {
+    if (int(pool.size()) < limit) {
+        pool.push_back(std::make_unique<ImageRepositoryItem>(width, width));
+        return pool.back().get();
+    }
+    ImageRepositoryItem* oldest = nullptr;
+    for (auto& item : pool) {
+        if (item->bitmapTexture && item->bitmapTexture->isInUse()) continue;
+        if (!oldest || item->lastAccessTime < oldest->lastAccessTime) oldest = item.get();
+    }
+    return oldest;
+}
+
+void ImageRepository::onDownloadFailed(const std::shared_ptr<URLLoaderWithURL>& loader) {
+    removeLoader(loader.get());
+    try {
+        if (loader->status() == 0) {
+            // No answer from the host at all, so there is no body to read.
+            throw std::runtime_error("No response body: " + loader->errorMessage());
+        }
+        pugi::xml_document document;
+        pugi::xml_parse_result parsed = document.load_buffer(loader->data().data(), loader->data().size());
+        // An empty body or plain text holds no element: nothing to report.
+        if (parsed.status == pugi::status_no_document_element) return;
+        if (!parsed) throw std::runtime_error(std::string("Error body is not XML: ") + parsed.description());
+        if (std::string_view(document.document_element().child("Code").text().get()) == "AccessDenied") {
+            ImageRepositoryEvent event(ImageRepositoryEvent::PHOTO_DELETED, loader->url());
+            dispatchEvent(event);
+        }
+    } catch (const std::exception& error) {
+        reportError("ErrorInImageRepositoryOnURLLoader", error);
+    }
+}
+
+void ImageRepository::reportError(std::string_view eventName, const std::exception& error) {
+    if (!Analytics::hasInstance()) return;
+    Analytics::instance().logEvent(eventName, {{"ErrorMessage", Constants::errorToString(error)}});
+}
+
+void ImageRepository::buildNegativeBackgroundTexture() {
+    const double width = dependencies_.stageWidth;
+    stripNegativeBackgroundTexture.emplace(1.3 * width, Constants::STRIP_HEIGHT);
+    userViewNegativeBackgrounTexture.emplace(width, 0, MAXIMUM_NEGATIVE_SIZE_OF_SCREEN_RATIO * dependencies_.stageHeight);
+    const int side = Constants::STRIP_HEIGHT - 2 * stripNegativeBackgroundTexture->borderHeight;
+    stripNegativeNewPhotoIndicator = SmoothQuad::generateSmoothQuad(side, side, 0xFFFFFF).texture;
+}
+
+std::shared_ptr<runtime::Texture> ImageRepository::getStripNegativeUserNameBackground(int width, int height,
+                                                                                      std::uint32_t color) {
+    for (const auto& plate : stripNegativeUserNameBackgrounds) {
+        if (plate.specifiedWidth == width && plate.specifiedHeight == height) return plate.texture;
+    }
+    stripNegativeUserNameBackgrounds.push_back(SmoothQuad::generateSmoothQuad(width, height, color));
+    return stripNegativeUserNameBackgrounds.back().texture;
+}
+
+}  // namespace halvane

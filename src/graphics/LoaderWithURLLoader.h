@@ -1,0 +1,28 @@
+#pragma once
+
+#include "graphics/URLLoaderWithURL.h"
+#include "runtime/Bitmap.h"
+#include "runtime/ImageDecoder.h"
+
+#include <functional>
+#include <memory>
+
+namespace halvane {
+
+// Decodes the bytes of a finished download off the event thread. The decoding keeps the download
+// (and so its current callbacks) until it delivers; undecodable bytes deliver nothing.
+class LoaderWithURLLoader : public std::enable_shared_from_this<LoaderWithURLLoader> {
+public:
+    using OnDecoded = std::function<void(LoaderWithURLLoader& loader, runtime::Bitmap bitmap)>;
+    using OnFailed = std::function<void(LoaderWithURLLoader& loader)>;
+
+    explicit LoaderWithURLLoader(std::shared_ptr<URLLoaderWithURL> urlLoader) : urlLoader(std::move(urlLoader)) {}
+
+    // The handlers run on the event thread while owner lives.
+    void load(runtime::ImageDecoder& decoder, std::weak_ptr<const void> owner, OnDecoded onDecoded,
+              OnFailed onFailed = {});
+
+    std::shared_ptr<URLLoaderWithURL> urlLoader;
+};
+
+}  // namespace halvane

@@ -1,0 +1,155 @@
+#include "model/Photo.h"
+
+#include "model/PhotoEvent.h"
+#include "model/SafeJson.h"
+#include "service/Instagram.h"
+
+namespace halvane {
+
+void Photo::loadInstagramJSON(const nlohmann::json& photoData) {
+    id = safejson::text(photoData, "id");
+    isVideo = safejson::text(photoData, "type") == "video";
+    const nlohmann::json& user = safejson::object(photoData, "user");
+    userID = safejson::text(user, "id");
+    userUserName = safejson::text(user, "username");
+    userProfilePictureURL = safejson::text(user, "profile_picture");
+    createdTime = safejson::number(photoData, "created_time") * 1000;
+    caption = safejson::text(safejson::object(photoData, "caption"), "text");
+    link = safejson::text(photoData, "link");
+    usersAndTags.load(caption);
+
+    loadChangingDataFromInstagramJSON(photoData);
+
+    const nlohmann::json& images = safejson::object(photoData, "images");
+    thumbnail = PhotoImage::fromInstagramJSON(safejson::object(images, "thumbnail"));
+    lowResolution = PhotoImage::fromInstagramJSON(safejson::object(images, "low_resolution"));
+    standardResolution = PhotoImage::fromInstagramJSON(safejson::object(images, "standard_resolution"));
+    videoStandardResolution.reset();
+    if (isVideo)
+        videoStandardResolution = PhotoImage::fromInstagramJSON(
+            safejson::object(safejson::object(photoData, "videos"), "standard_resolution"));
+}
+
+void Photo::loadChangingDataFromInstagramJSON(const nlohmann::json& photoData) {
+    likeCount = safejson::integer(safejson::object(photoData, "likes"), "count");
+    const nlohmann::json& commentsData = safejson::object(photoData, "comments");
+    commentCount = safejson::integer(commentsData, "count");
+    doesUserLike = safejson::boolean(photoData, "user_has_liked");
+    comments.clear();
+    for (const nlohmann::json& commentData : safejson::array(commentsData, "data")) {
+        if (!commentData.is_object()) continue;
+        auto comment = std::make_shared<Comment>();
+        comment->loadInstagramJSON(commentData);
+        comments.push_back(std::move(comment));
+    }
+    loadedChangingData = true;
+}
+
+void Photo::loadChangingData() {
+    if (loadedChangingData && !refreshChangingData) {
+        PhotoEvent event(PhotoEvent::DETAILS_LOADED);
+        dispatchEvent(event);
+        return;
+    }
+    if (loadingChangingData_) return;
+    loadingChangingData_ = true;
+    std::weak_ptr<Photo> weak = weak_from_this();
+    Instagram::instance().loadMediaDetails(
+        id,
+        [weak](InstagramURLLoader& loader) {
+            if (auto self = weak.lock()) self->onChangingDataLoaded(loader.data);
+        },
+        [weak](InstagramURLLoader&, runtime::Event& failure) {
+            if (auto self = weak.lock()) self->onChangingDataFailed(&failure);
+        });
+}
+
+void Photo::onChangingDataLoaded(const nlohmann::json& answer) {
+    const nlohmann::json* data = safejson::member(answer, "data");
+    // An answer without a media object is no news: keep what we have and let the next call retry.
+    if (!data || !data->is_object()) {
+        onChangingDataFailed(nullptr);
+        return;
+    }
+    loadChangingDataFromInstagramJSON(*data);
+    loadingChangingData_ = false;
+    loadedChangingData = true;
+    refreshChangingData = false;
+    PhotoEvent event(PhotoEvent::DETAILS_LOADED);
+    dispatchEvent(event);
+}
+
+void Photo::onChangingDataFailed(runtime::Event* failure) {
+    loadingChangingData_ = false;
+    PhotoEvent event(PhotoEvent::DETAILS_LOAD_FAILED, nullptr, failure);
+    dispatchEvent(event);
+}
+
+void Photo::fromJSON(const nlohmann::json& json) {
+    id = safejson::text(json, "id");
+    isVideo = safejson::boolean(json, "isVideo");
+    userID = safejson::text(json, "userID");
+    userUserName = safejson::text(json, "userUserName");
+    userProfilePictureURL = safejson::text(json, "userProfilePictureURL");
+    createdTime = safejson::number(json, "createdTime");
+    caption = safejson::text(json, "caption");
+    link = safejson::text(json, "link");
+    likeCount = safejson::integer(json, "likeCount");
+    commentCount = safejson::integer(json, "commentCount");
+    usersAndTags.load(caption);
+    thumbnail = PhotoImage::fromLocalJSON(safejson::object(json, "thumbnail"));
+    lowResolution = PhotoImage::fromLocalJSON(safejson::object(json, "lowResolution"));
+    standardResolution = PhotoImage::fromLocalJSON(safejson::object(json, "standardResolution"));
+    videoStandardResolution.reset();
+    if (isVideo) videoStandardResolution = PhotoImage::fromLocalJSON(safejson::object(json, "videoStandardResolution"));
+}
+
+nlohmann::json Photo::toJSON() const {
+    const auto image = [](const std::optional<PhotoImage>& rendition) {
+        return rendition ? rendition->toJSON() : nlohmann::json(nullptr);
+    };
+    nlohmann::json json = {{"id", id},
+                           {"isVideo", isVideo},
+                           {"userID", userID},
+                           {"userUserName", userUserName},
+                           {"userProfilePictureURL", userProfilePictureURL},
+                           {"createdTime", createdTime},
+                           {"caption", caption},
+                           {"link", link},
+                           {"likeCount", likeCount},
+                           {"commentCount", commentCount},
+                           {"thumbnail", image(thumbnail)},
+                           {"lowResolution", image(lowResolution)},
+                           {"standardResolution", image(standardResolution)}};
+    if (isVideo) json["videoStandardResolution"] = image(videoStandardResolution);
+    return json;
+}
+
+bool Photo::doesURLBelongToPhoto(std::string_view url) const {
+    for (const auto* rendition : {&thumbnail, &lowResolution, &standardResolution})
+        if (*rendition && (*rendition)->url == url) return true;
+    return false;
+}
+
+void Photo::markRefreshNeeded() {
+    refreshChangingData = true;
+    isNew = false;
+}
+
+std::shared_ptr<Photo> Photo::fromInstagramObject(const nlohmann::json& photoData) {
+    if (!photoData.is_object()) return nullptr;
+    auto photo = std::make_shared<Photo>();
+    photo->loadInstagramJSON(photoData);
+    if (photo->id.empty()) return nullptr;
+    return photo;
+}
+
+std::shared_ptr<Photo> Photo::fromLocalRecord(const nlohmann::json& json) {
+    if (!json.is_object()) return nullptr;
+    auto photo = std::make_shared<Photo>();
+    photo->fromJSON(json);
+    if (photo->id.empty()) return nullptr;
+    return photo;
+}
+
+}  // namespace halvane

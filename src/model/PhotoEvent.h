@@ -1,0 +1,27 @@
+#pragma once
+
+#include "runtime/Event.h"
+
+#include <memory>
+#include <string_view>
+
+namespace halvane {
+
+class Photo;
+
+// A photo's notices.
+class PhotoEvent : public runtime::Event {
+public:
+    static constexpr std::string_view DETAILS_LOADED = "detailsLoaded";
+    static constexpr std::string_view DETAILS_LOAD_FAILED = "detailsLoadFailed";
+
+    explicit PhotoEvent(std::string_view type, std::shared_ptr<Photo> photo = nullptr,
+                        runtime::Event* errorEvent = nullptr)
+        : Event(type), photo(std::move(photo)), errorEvent(errorEvent) {}
+
+    std::shared_ptr<Photo> photo;
+    // The request's failure notice; it lives only while this event is dispatched.
+    runtime::Event* errorEvent;
+};
+
+}  // namespace halvane

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "runtime/EventDispatcher.h"
+#include "service/InstagramURLLoader.h"
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace halvane {
+
+class Photo;
+
+// An ordered collection of photos, newest first, that loads itself from the service page by page.
+// Dispatches PhotoStreamEvent. Streams are shared (several lists and the cache hold the same one)
+// and must be owned by a std::shared_ptr: an answer that arrives after the last owner let go is
+// dropped.
+class PhotoStream : public runtime::EventDispatcher, public std::enable_shared_from_this<PhotoStream> {
+public:
+    // One page request: the stream id, the two handlers and the id of the newest photo not wanted.
+    using LoadPhotosFunction = std::function<void(const std::string& id, InstagramCompleteHandler onComplete,
+                                                  InstagramErrorHandler onError,
+                                                  std::optional<std::string> maxMediaID)>;
+
+    static constexpr int JSON_MAX_PHOTOS_COUNT = 20;
+
+    PhotoStream() = default;
+    ~PhotoStream() override;
+
+    std::string id;
+    bool loadedPhotos = false;
+    // Photos created after this are marked new; the largest real marks nothing.
+    double newestLocalPhotoCreatedTime = std::numeric_limits<double>::max();
+    bool wasLoaded = false;
+    bool noMorePhotos = false;
+
+    virtual void fromJSON(const nlohmann::json& json);
+    virtual nlohmann::json toJSON() const;
+    // What fromJSON does once the record is read: appends the stored photos (newest first) and
+    // takes the newest as the new-photo baseline (0 when none was stored).
+    void restorePhotos(bool storedWasLoaded, std::vector<std::shared_ptr<Photo>> storedPhotos);
+
+    // Files one photo by creation time; a photo with the id of the one at its place is a duplicate.
+    void addPhoto(std::shared_ptr<Photo> photo);
+    void deletePhotoWithURL(std::string_view photoURL);
+    // The first page, whatever is in flight.
+    void loadPhotos();
+    // The page older than the last photo held; nothing while a page request is in flight.
+    virtual void fetchMorePhotos();
+    // Files the `data` list of a media-list answer.
+    void loadPhotosFromInstagramJSON(const nlohmann::json& json);
+    // Newest id first. Ids compare as the service's numbers where their leading digits differ in
+    // length ("10_1" after "9_1"), otherwise as texts.
+    void sortPhotosChronologically();
+
+    int getPhotoCount() const { return static_cast<int>(photos.size()); }
+    const std::vector<std::shared_ptr<Photo>>& getPhotos() const { return photos; }
+    std::shared_ptr<Photo> getMostRecentPhoto() const { return photos.empty() ? nullptr : photos.front(); }
+    bool isFetchingMorePhotos() const { return fetchingMorePhotos; }
+
+    virtual void markRefreshNeeded();
+
+protected:
+    void requestPage(std::optional<std::string> maxMediaID);
+
+    std::vector<std::shared_ptr<Photo>> photos;
+    bool fetchingMorePhotos = false;
+    LoadPhotosFunction loadPhotosFunction;
+
+private:
+    void onPageLoaded(const nlohmann::json& answer);
+    void onPageFailed(runtime::Event* failure);
+};
+
+// Orders media ids newest first: true when `a` is the newer.
+bool isNewerMediaID(std::string_view a, std::string_view b);
+
+}  // namespace halvane

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "runtime/Event.h"
+
+#include <memory>
+#include <string_view>
+
+namespace halvane {
+
+class Photo;
+class PhotoStream;
+
+// A stream's notices about its photos.
+class PhotoStreamEvent : public runtime::Event {
+public:
+    static constexpr std::string_view LOAD_PHOTOS_COMPLETE = "loadPhotosComplete";
+    static constexpr std::string_view LOAD_PHOTOS_ERROR = "loadPhotosError";
+    static constexpr std::string_view PHOTO_DELETED = "photoDeleted";
+
+    PhotoStreamEvent(std::string_view type, std::shared_ptr<PhotoStream> photoStream,
+                     std::shared_ptr<Photo> photo = nullptr, runtime::Event* errorEvent = nullptr)
+        : Event(type), photoStream(std::move(photoStream)), photo(std::move(photo)), errorEvent(errorEvent) {}
+
+    std::shared_ptr<PhotoStream> photoStream;
+    std::shared_ptr<Photo> photo;
+    // The request's failure notice; it lives only while this event is dispatched.
+    runtime::Event* errorEvent;
+};
+
+}  // namespace halvane

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "model/PhotoStream.h"
+
+namespace halvane {
+
+// A hashtag: its recent photos and its media count. `id` is the tag's name without "#".
+// Dispatches TagEvent besides the stream's notices.
+class Tag : public PhotoStream {
+public:
+    Tag();
+    explicit Tag(std::string tagID) : Tag() { id = std::move(tagID); }
+
+    int photoCount = 0;
+    bool loadedTagDetails = false;
+    bool refreshTagDetails = false;
+
+    void loadTagDetails();
+    bool isLoadingTagDetails() const { return loadingTagDetails_; }
+
+private:
+    void onDetailsLoaded(const nlohmann::json& answer);
+    void onDetailsFailed(runtime::Event* failure);
+
+    bool loadingTagDetails_ = false;
+};
+
+}  // namespace halvane

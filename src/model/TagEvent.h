@@ -1,0 +1,26 @@
+#pragma once
+
+#include "runtime/Event.h"
+
+#include <memory>
+#include <string_view>
+
+namespace halvane {
+
+class Tag;
+
+// A tag's notices about its media count.
+class TagEvent : public runtime::Event {
+public:
+    static constexpr std::string_view DETAILS_LOADED = "detailsLoaded";
+    static constexpr std::string_view DETAILS_LOAD_FAILED = "detailsLoadFailed";
+
+    explicit TagEvent(std::string_view type, std::shared_ptr<Tag> tag = nullptr, runtime::Event* errorEvent = nullptr)
+        : Event(type), tag(std::move(tag)), errorEvent(errorEvent) {}
+
+    std::shared_ptr<Tag> tag;
+    // The request's failure notice; it lives only while this event is dispatched.
+    runtime::Event* errorEvent;
+};
+
+}  // namespace halvane

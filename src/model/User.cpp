@@ -1,0 +1,272 @@
+#include "model/User.h"
+
+#include "model/Comment.h"
+#include "model/Photo.h"
+#include "model/SafeJson.h"
+#include "model/StoredUsersReader.h"
+#include "model/UserEvent.h"
+#include "runtime/HttpLoader.h"
+#include "runtime/Log.h"
+#include "service/Instagram.h"
+
+namespace halvane {
+namespace {
+
+constexpr std::string_view PRIVATE_ACCOUNT_ERROR = "APINotAllowedError";
+
+bool isPrivateAccountAnswer(const nlohmann::json& answer) {
+    return safejson::text(safejson::object(answer, "meta"), "error_type") == PRIVATE_ACCOUNT_ERROR;
+}
+
+}  // namespace
+
+User::User() {
+    loadPhotosFunction = [](const std::string& id, InstagramCompleteHandler onComplete, InstagramErrorHandler onError,
+                            std::optional<std::string> maxMediaID) {
+        Instagram::instance().loadUserPhotos(id, std::move(onComplete), std::move(onError), std::move(maxMediaID));
+    };
+}
+
+std::shared_ptr<User> User::self() { return std::static_pointer_cast<User>(weak_from_this().lock()); }
+
+double User::compareUsersChronologically(const User& user1, const User& user2) {
+    const auto newest1 = user1.getMostRecentPhoto(), newest2 = user2.getMostRecentPhoto();
+    if (newest1 && newest2) {
+        const double difference = newest2->createdTime - newest1->createdTime;
+        return difference == difference ? difference : 0;  // an unknown time sorts as a tie
+    }
+    if (!newest1 && !newest2) return 0;
+    return newest1 ? -1 : 1;
+}
+
+void User::loadUserBasicData(std::string id, std::string userName, std::optional<std::string> firstName,
+                             std::optional<std::string> lastName, std::string profilePictureURL,
+                             std::optional<std::string> bio) {
+    this->id = std::move(id);
+    this->userName = std::move(userName);
+    this->firstName = std::move(firstName);
+    this->lastName = std::move(lastName);
+    this->profilePictureURL = std::move(profilePictureURL);
+    this->bio = std::move(bio);
+    loadedUserBasicData = true;
+    UserEvent event(UserEvent::BASIC_DATA_LOADED, self());
+    dispatchEvent(event);
+}
+
+void User::loadUserBasicDataFromInstagramJSON(const nlohmann::json& json) {
+    loadUserBasicData(safejson::text(json, "id"), safejson::text(json, "username"),
+                      safejson::optionalText(json, "first_name"), safejson::optionalText(json, "last_name"),
+                      safejson::text(json, "profile_picture"), safejson::optionalText(json, "bio"));
+}
+
+void User::loadUserBasicDataFromComment(const Comment& comment) {
+    loadUserBasicData(comment.senderID, comment.senderUserName, std::nullopt, std::nullopt,
+                      comment.senderProfilePictureURL, std::nullopt);
+}
+
+void User::fromJSON(const nlohmann::json& json) {
+    PhotoStream::fromJSON(json);
+    id = safejson::text(json, "userID");
+    userName = safejson::text(json, "userName");
+    firstName = safejson::optionalText(json, "firstName");
+    lastName = safejson::optionalText(json, "lastName");
+    bio = safejson::optionalText(json, "bio");
+    loadedUserBasicData = true;
+}
+
+nlohmann::json User::toJSON() const {
+    const auto orNull = [](const std::optional<std::string>& text) {
+        return text ? nlohmann::json(*text) : nlohmann::json(nullptr);
+    };
+    nlohmann::json json = PhotoStream::toJSON();
+    json["type"] = "User";
+    json["userID"] = id;
+    json["userName"] = userName;
+    json["firstName"] = orNull(firstName);
+    json["lastName"] = orNull(lastName);
+    json["bio"] = orNull(bio);
+    return json;
+}
+
+std::string User::getFullName() const {
+    const std::string first = firstName.value_or(""), last = lastName.value_or("");
+    if (first.empty()) return last;
+    if (last.empty()) return first;
+    return first + " " + last;
+}
+
+void User::fetchMorePhotos() {
+    if (!loadedUserBasicData) return;
+    PhotoStream::fetchMorePhotos();
+}
+
+void User::loadUserDetails() {
+    if (loadedUserDetails && !refreshUserDetails) {
+        UserEvent event(UserEvent::DETAILS_LOADED);
+        dispatchEvent(event);
+        return;
+    }
+    if (loadingUserDetails_) return;
+    loadingUserDetails_ = true;
+    std::weak_ptr<User> weak = self();
+    Instagram::instance().loadUserDetails(
+        id,
+        [weak](InstagramURLLoader& loader) {
+            if (auto user = weak.lock()) user->onDetailsLoaded(loader.data);
+        },
+        [weak](InstagramURLLoader& loader, runtime::Event& failure) {
+            if (auto user = weak.lock()) user->onDetailsFailed(loader, &failure);
+        });
+}
+
+void User::onDetailsLoaded(const nlohmann::json& answer) {
+    const nlohmann::json* data = safejson::member(answer, "data");
+    if (!data || !data->is_object()) {
+        loadingUserDetails_ = false;
+        UserEvent event(UserEvent::DETAILS_LOAD_FAILED);
+        dispatchEvent(event);
+        return;
+    }
+    if (!loadedUserBasicData) loadUserBasicDataFromInstagramJSON(*data);
+    const nlohmann::json& counts = safejson::object(*data, "counts");
+    photoCount = safejson::integer(counts, "media");
+    followersCount = safejson::integer(counts, "followed_by");
+    followingCount = safejson::integer(counts, "follows");
+    loadedUserDetails = true;
+    refreshUserDetails = false;
+    loadingUserDetails_ = false;
+    UserEvent event(UserEvent::DETAILS_LOADED, self());
+    dispatchEvent(event);
+}
+
+void User::onDetailsFailed(InstagramURLLoader& loader, runtime::Event* failure) {
+    // A private account is refused with an error answer; it may come as the failure itself, as a
+    // decoded answer or only as the raw body of an HTTP error.
+    bool refusedAsPrivate = false;
+    if (const auto* answerError = dynamic_cast<const InstagramAnswerErrorEvent*>(failure))
+        refusedAsPrivate = answerError->errorType == PRIVATE_ACCOUNT_ERROR;
+    if (!refusedAsPrivate) refusedAsPrivate = isPrivateAccountAnswer(loader.data);
+    if (!refusedAsPrivate && loader.urlLoader && !loader.urlLoader->data().empty())
+        refusedAsPrivate = isPrivateAccountAnswer(safejson::parse(loader.urlLoader->data()));
+
+    loadingUserDetails_ = false;
+    if (refusedAsPrivate) {
+        isPrivate = true;
+        UserEvent event(UserEvent::DETAILS_LOADED, self());
+        dispatchEvent(event);
+    } else {
+        UserEvent event(UserEvent::DETAILS_LOAD_FAILED, nullptr, failure);
+        dispatchEvent(event);
+    }
+}
+
+void User::loadRelationshipWithUser() {
+    if (loadedRelationshipWithUser && !refreshRelationshipWithUser) {
+        UserEvent event(UserEvent::RELATIONSHIP_WITH_USER_LOADED);
+        dispatchEvent(event);
+        return;
+    }
+    if (loadingRelationshipWithUser_) return;
+    loadingRelationshipWithUser_ = true;
+    std::weak_ptr<User> weak = self();
+    Instagram::instance().loadRelationshipWithUser(
+        id,
+        [weak](InstagramURLLoader& loader) {
+            if (auto user = weak.lock()) user->onRelationshipLoaded(loader.data);
+        },
+        [weak](InstagramURLLoader&, runtime::Event& failure) {
+            if (auto user = weak.lock()) user->onRelationshipFailed(&failure);
+        });
+}
+
+void User::onRelationshipLoaded(const nlohmann::json& answer) {
+    const nlohmann::json* data = safejson::member(answer, "data");
+    if (!data || !data->is_object()) {
+        onRelationshipFailed(nullptr);
+        return;
+    }
+    readFollowStateFromInstagramJSON(*data);
+    loadedRelationshipWithUser = true;
+    refreshRelationshipWithUser = false;
+    loadingRelationshipWithUser_ = false;
+    UserEvent event(UserEvent::RELATIONSHIP_WITH_USER_LOADED);
+    dispatchEvent(event);
+}
+
+void User::onRelationshipFailed(runtime::Event* failure) {
+    loadingRelationshipWithUser_ = false;
+    UserEvent event(UserEvent::RELATIONSHIP_WITH_USER_LOAD_FAILED, nullptr, failure);
+    dispatchEvent(event);
+}
+
+void User::loadUserDataByUsername(const std::string& userName) {
+    this->userName = userName;
+    std::weak_ptr<User> weak = self();
+    Instagram::instance().searchUsers(
+        userName, 1,
+        [weak](InstagramURLLoader& loader) {
+            if (auto user = weak.lock()) user->onUserSearched(loader.data);
+        },
+        [weak](InstagramURLLoader&, runtime::Event&) {
+            if (auto user = weak.lock()) user->onUserNotFound();
+        });
+}
+
+void User::onUserSearched(const nlohmann::json& answer) {
+    const nlohmann::json& results = safejson::array(answer, "data");
+    if (results.empty() || safejson::text(results.front(), "id").empty()) {
+        onUserNotFound();
+        return;
+    }
+    loadUserBasicDataFromInstagramJSON(results.front());
+}
+
+void User::onUserNotFound() {
+    runtime::log::debug("Can't find user by username");
+    noMorePhotos = true;
+    UserEvent event(UserEvent::BASIC_DATA_LOAD_FAILED, self());
+    dispatchEvent(event);
+}
+
+void User::readFollowStateFromInstagramJSON(const nlohmann::json& relationshipData) {
+    // An answer that leaves a status out (a follow request's answer may) keeps what we know.
+    if (safejson::member(relationshipData, "outgoing_status"))
+        outgoingRelationshipStatus = safejson::text(relationshipData, "outgoing_status");
+    if (safejson::member(relationshipData, "incoming_status"))
+        incomingRelationshipStatus = safejson::text(relationshipData, "incoming_status");
+}
+
+void User::markRefreshNeeded() {
+    PhotoStream::markRefreshNeeded();
+    refreshRelationshipWithUser = true;
+    refreshUserDetails = true;
+}
+
+std::vector<std::shared_ptr<User>> User::usersFromJSON(const nlohmann::json& records) {
+    std::vector<std::shared_ptr<User>> users;
+    if (!records.is_array()) return users;
+    users.reserve(records.size());
+    for (const nlohmann::json& record : records) {
+        if (safejson::text(record, "userID").empty()) continue;
+        auto user = std::make_shared<User>();
+        user->fromJSON(record);
+        users.push_back(std::move(user));
+    }
+    return users;
+}
+
+nlohmann::json User::usersToJSON(const std::vector<std::shared_ptr<User>>& users) {
+    nlohmann::json records = nlohmann::json::array();
+    for (const auto& user : users) records.push_back(user->toJSON());
+    return records;
+}
+
+std::vector<std::shared_ptr<User>> User::usersFromJSONText(std::string_view text) {
+    return StoredUsersReader::read(text);
+}
+
+std::string User::usersToJSONText(const std::vector<std::shared_ptr<User>>& users) {
+    return safejson::dump(usersToJSON(users));
+}
+
+}  // namespace halvane

@@ -1,0 +1,35 @@
+#include "runtime/WebViewFactory.h"
+
+#include "runtime/HeadlessWebView.h"
+#include "runtime/HttpClient.h"
+#include "runtime/Log.h"
+#include "runtime/WebKitView.h"
+
+namespace halvane::runtime {
+
+WebViewFactory::WebViewFactory(HttpClient& client, bool headless, WindowOrigin windowOrigin)
+    : client_(client), windowOrigin_(std::move(windowOrigin)), cookies_(std::make_shared<HttpCookieJar>()) {
+#ifdef HALVANE_HAVE_WEBKIT
+    useWebKit_ = !headless && WebKitView::isAvailable();
+    if (!headless && !useWebKit_) log::warning("No display for WebKit; pages are followed without being shown");
+#else
+    (void)headless;
+#endif
+}
+
+WebViewFactory::~WebViewFactory() = default;
+
+std::shared_ptr<WebView> WebViewFactory::create() {
+#ifdef HALVANE_HAVE_WEBKIT
+    if (useWebKit_) return std::make_shared<WebKitView>(windowOrigin_);
+#endif
+    return std::make_shared<HeadlessWebView>(client_, cookies_);
+}
+
+void WebViewFactory::iterate() {
+#ifdef HALVANE_HAVE_WEBKIT
+    if (useWebKit_) WebKitView::iterateMainContext();
+#endif
+}
+
+}  // namespace halvane::runtime

@@ -1,0 +1,408 @@
+#include "service/Instagram.h"
+
+#include "model/Photo.h"
+#include "model/User.h"
+#include "model/UserEvent.h"
+#include "runtime/EncryptedLocalStore.h"
+#include "runtime/HttpEvents.h"
+#include "runtime/HttpLoader.h"
+#include "runtime/Log.h"
+#include "runtime/TaskQueue.h"
+#include "runtime/UrlEncoding.h"
+#include "runtime/WebView.h"
+#include "service/EventWithError.h"
+#include "service/WebViewCloseBar.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace halvane {
+
+namespace {
+
+std::unique_ptr<Instagram> theInstance;
+
+constexpr std::string_view ACCESS_TOKEN_MARK = "access_token=";
+
+using Fields = InstagramURLLoader::Fields;
+const std::optional<std::string> TOKEN = std::nullopt;
+
+// A failure notice that outlives its dispatch, for EventWithError.
+std::shared_ptr<runtime::Event> keep(runtime::Event& failure) {
+    if (auto* io = dynamic_cast<runtime::IOErrorEvent*>(&failure)) return std::make_shared<runtime::IOErrorEvent>(*io);
+    if (auto* answer = dynamic_cast<InstagramAnswerErrorEvent*>(&failure))
+        return std::make_shared<InstagramAnswerErrorEvent>(*answer);
+    if (auto* web = dynamic_cast<runtime::ErrorEvent*>(&failure)) return std::make_shared<runtime::ErrorEvent>(*web);
+    return std::make_shared<runtime::Event>(failure.type());
+}
+
+}  // namespace
+
+struct Instagram::Impl {
+    explicit Impl(InstagramDependencies d) : deps(std::move(d)) {}
+
+    InstagramDependencies deps;
+    std::vector<std::shared_ptr<InstagramURLLoader>> loaders;
+    std::shared_ptr<runtime::WebView> webView;
+    runtime::SubscriptionBag webViewSubscriptions;
+};
+
+// --- instance -------------------------------------------------------------------------------------
+
+Instagram& Instagram::instance() {
+    if (!theInstance) throw std::logic_error("Instagram::initInstance has not run");
+    return *theInstance;
+}
+
+void Instagram::initInstance(InstagramDependencies deps) {
+    theInstance.reset();
+    theInstance = std::make_unique<Instagram>(std::move(deps));
+}
+
+void Instagram::resetInstance() { theInstance.reset(); }
+bool Instagram::hasInstance() { return theInstance != nullptr; }
+
+Instagram::Instagram(InstagramDependencies deps) : impl_(std::make_unique<Impl>(std::move(deps))) {
+    if (auto error = impl_->deps.settings.validationError()) throw std::invalid_argument(*error);
+    if (!impl_->deps.closeBar) impl_->deps.closeBar = std::make_shared<WebViewCloseBar>();
+    impl_->deps.closeBar->onClick = [this] { closeWebViewByUser(); };
+}
+
+Instagram::~Instagram() {
+    impl_->deps.closeBar->onClick = nullptr;
+    disposeWebView();
+}
+
+const InstagramSettings& Instagram::settings() const { return impl_->deps.settings; }
+WebViewCloseBar& Instagram::closeBar() { return *impl_->deps.closeBar; }
+runtime::WebView* Instagram::webView() const { return impl_->webView.get(); }
+
+// --- session --------------------------------------------------------------------------------------
+
+void Instagram::login() {
+    if (auto stored = impl_->deps.store.getItem(ACCESS_TOKEN_KEY)) {
+        accessToken = std::move(*stored);
+        requestSelf();
+        return;
+    }
+    const auto& s = settings();
+    // redirect_uri goes unencoded and scope with its '+' separators: the service's form of this address.
+    const std::string url = s.webURL("/oauth/authorize/") + "?client_id=" + s.clientID + "&redirect_uri=" +
+                            s.redirectURL + "&response_type=token&scope=comments+relationships+likes";
+    showPage(
+        url, [this](runtime::LocationChangeEvent& event) { onLoginLocation(event); },
+        [this](runtime::Event& error) {
+            if (!isLoggedIn()) {
+                EventWithError notice(INSTAGRAM_ERROR, keep(error));
+                dispatchEvent(notice);
+            }
+        });
+}
+
+void Instagram::onLoginLocation(runtime::LocationChangeEvent& event) {
+    const std::string& location = event.location;
+    if (!location.starts_with(settings().redirectURL)) return;
+    // The redirect address is only recognised, never loaded: it carries the token.
+    event.preventDefault();
+    const auto mark = location.find(ACCESS_TOKEN_MARK);
+    const std::string token = mark == std::string::npos ? std::string() : location.substr(mark + ACCESS_TOKEN_MARK.size());
+    if (token.empty()) {
+        // Refused, or the service gave an error: sign out and show the sign-in page again.
+        logoutAndLogin();
+        return;
+    }
+    hideWebView();
+    accessToken = token;
+    if (!impl_->deps.store.setItem(ACCESS_TOKEN_KEY, token))
+        runtime::log::warning("The access token could not be stored; the next start asks for a login again");
+    requestSelf();
+}
+
+void Instagram::requestSelf() {
+    const std::string sentWith = accessToken.value_or("");
+    auto onComplete = [this, sentWith](InstagramURLLoader& loader) {
+        // A logout, or a newer login, came in meanwhile.
+        if (accessToken.value_or("") != sentWith) return;
+        const auto& data = loader.data["data"];
+        if (!data.is_object()) {
+            InstagramAnswerErrorEvent failure(InstagramAnswerErrorEvent::BAD_ANSWER, "The answer has no user.");
+            EventWithError notice(INSTAGRAM_ERROR, keep(failure));
+            dispatchEvent(notice);
+            return;
+        }
+        loggedInUserInstagramObject = data;
+        auto user = std::make_shared<User>();
+        user->loadUserBasicDataFromInstagramJSON(data);
+        loggedInUser = std::move(user);
+        dispatchEventWith(LOGGED_IN);
+    };
+    auto onError = [this](InstagramURLLoader&, runtime::Event& failure) {
+        EventWithError notice(INSTAGRAM_ERROR, keep(failure));
+        dispatchEvent(notice);
+    };
+    InstagramURLLoader::Request request{"GET", settings().apiURL("/v1/users/self/"), false, {{"access_token", TOKEN}}, {}};
+    // After a re-login the new login has asked for the user itself.
+    request.resendAfterRelogin = false;
+    startRequest(std::move(request), std::move(onComplete), std::move(onError));
+}
+
+void Instagram::logout(std::function<void()> onComplete) {
+    impl_->deps.store.removeItem(ACCESS_TOKEN_KEY);
+    accessToken.reset();
+    loggedInUser.reset();
+    loggedInUserInstagramObject = nullptr;
+    auto done = std::make_shared<bool>(false);
+    showPage(
+        settings().webURL("/accounts/logout/"),
+        [done, onComplete = std::move(onComplete)](runtime::LocationChangeEvent& event) {
+            // The logout page sends the browser on: the service's session has ended.
+            event.preventDefault();
+            if (std::exchange(*done, true)) return;
+            if (onComplete) onComplete();
+        },
+        [this](runtime::Event& error) {
+            EventWithError notice(INSTAGRAM_ERROR, keep(error));
+            dispatchEvent(notice);
+        });
+}
+
+void Instagram::logoutAndLogin() {
+    logout([this] { login(); });
+}
+
+bool Instagram::isLoggedIn() const { return loggedInUser != nullptr; }
+
+// --- web view -------------------------------------------------------------------------------------
+
+void Instagram::showPage(const std::string& url, std::function<void(runtime::LocationChangeEvent&)> onLocation,
+                         std::function<void(runtime::Event&)> onError) {
+    disposeWebView();
+    auto& impl = *impl_;
+    impl.webView = impl.deps.createWebView();
+    auto* view = impl.webView.get();
+    // Every system is given the notice before the location changes, so the redirect with the token
+    // is stopped before it is requested.
+    impl.webViewSubscriptions += view->addEventListener<runtime::LocationChangeEvent>(
+        runtime::WebView::LOCATION_CHANGING, [onLocation](runtime::LocationChangeEvent& event) {
+            runtime::log::debug("Web view going to " + runtime::redactUrl(event.location));
+            onLocation(event);
+        });
+    impl.webViewSubscriptions += view->addEventListener(runtime::WebView::COMPLETE, [this] { onPageLoaded(); });
+    impl.webViewSubscriptions += view->addEventListener(runtime::WebView::ERROR, [this, onError](runtime::Event& error) {
+        hideWebView();
+        onError(error);
+    });
+    view->attach();
+    view->load(url);
+}
+
+void Instagram::onPageLoaded() {
+    auto* view = impl_->webView.get();
+    if (!view || !view->isAttached()) return;
+    const auto stage = impl_->deps.stageSize ? impl_->deps.stageSize() : runtime::Point{540, 960};
+    auto& bar = closeBar();
+    bar.show(stage.x, stage.y);
+    view->setViewport({0, 0, stage.x, bar.top()});
+}
+
+void Instagram::hideWebView() {
+    if (impl_->webView) impl_->webView->detach();
+    closeBar().hide();
+}
+
+void Instagram::disposeWebView() {
+    auto& impl = *impl_;
+    impl.webViewSubscriptions.clear();
+    if (!impl.webView) return;
+    hideWebView();
+    impl.webView->dispose();
+    // Often called from one of the view's own notices: it is released once that has returned.
+    impl.deps.tasks.post([view = std::move(impl.webView)] {});
+}
+
+void Instagram::closeWebViewByUser() {
+    // Nothing the page does afterwards may reach the session.
+    disposeWebView();
+    dispatchEventWith(INSTAGRAM_WEB_VIEW_CLOSED);
+}
+
+// --- requests -------------------------------------------------------------------------------------
+
+std::shared_ptr<InstagramURLLoader> Instagram::newLoader(InstagramCompleteHandler onComplete,
+                                                        InstagramErrorHandler onError) {
+    auto loader = std::make_shared<InstagramURLLoader>(*this, impl_->deps.httpClient);
+    loader->setHandlers(std::move(onComplete), std::move(onError));
+    impl_->loaders.push_back(loader);
+    return loader;
+}
+
+std::shared_ptr<InstagramURLLoader> Instagram::startRequest(InstagramURLLoader::Request request,
+                                                           InstagramCompleteHandler onComplete,
+                                                           InstagramErrorHandler onError) {
+    auto loader = newLoader(std::move(onComplete), std::move(onError));
+    loader->load(std::move(request));
+    return loader;
+}
+
+void Instagram::releaseLoader(const InstagramURLLoader* loader) {
+    auto& loaders = impl_->loaders;
+    std::erase_if(loaders, [loader](const auto& held) { return held.get() == loader; });
+}
+
+std::size_t Instagram::requestsInFlight() const { return impl_->loaders.size(); }
+
+std::string Instagram::apiPath(std::initializer_list<std::string_view> parts) const {
+    // Literal parts are written as they are; the odd ones (identifiers, tag names) are encoded.
+    std::string path;
+    bool literal = true;
+    for (auto part : parts) {
+        path += literal ? std::string(part) : runtime::encodePathSegment(part);
+        literal = !literal;
+    }
+    return settings().apiURL(path);
+}
+
+void Instagram::loadUserFollows(InstagramCompleteHandler onComplete, InstagramErrorHandler onError,
+                                std::optional<std::string> paginationNextURL) {
+    if (paginationNextURL) {
+        // The address carries the token: it may only go back to the API host.
+        const auto origin = URLOrigin::parse(*paginationNextURL);
+        if (!origin || origin != URLOrigin::parse(settings().apiHost)) {
+            runtime::log::warning("Refused a next-page address off the API host: " +
+                                  runtime::redactUrl(*paginationNextURL));
+            newLoader(std::move(onComplete), std::move(onError))
+                ->refuse("The next-page address is not on the service's API host.", impl_->deps.tasks);
+            return;
+        }
+        startRequest({"GET", *paginationNextURL, true, {}, {}}, std::move(onComplete), std::move(onError));
+        return;
+    }
+    const std::string userID = loggedInUser ? loggedInUser->id : std::string();
+    startRequest({"GET", apiPath({"/v1/users/", userID, "/follows"}), false, {{"access_token", TOKEN}}, {}},
+                 std::move(onComplete), std::move(onError));
+}
+
+void Instagram::loadPhotos(const std::string& id, bool isTag, InstagramCompleteHandler onComplete,
+                           InstagramErrorHandler onError, std::optional<std::string> maxMediaID, int maxPhotosCount) {
+    Fields query{{"access_token", TOKEN}};
+    if (maxMediaID) query.emplace_back("max_id", *maxMediaID);
+    if (maxPhotosCount > 0) query.emplace_back("count", std::to_string(maxPhotosCount));
+    const auto url = isTag ? apiPath({"/v1/tags/", id, "/media/recent/"}) : apiPath({"/v1/users/", id, "/media/recent/"});
+    startRequest({"GET", url, false, std::move(query), {}}, std::move(onComplete), std::move(onError));
+}
+
+void Instagram::loadUserPhotos(const std::string& id, InstagramCompleteHandler onComplete,
+                               InstagramErrorHandler onError, std::optional<std::string> maxMediaID,
+                               int maxPhotosCount) {
+    loadPhotos(id, false, std::move(onComplete), std::move(onError), std::move(maxMediaID), maxPhotosCount);
+}
+
+void Instagram::loadTagPhotos(const std::string& id, InstagramCompleteHandler onComplete,
+                              InstagramErrorHandler onError, std::optional<std::string> maxMediaID,
+                              int maxPhotosCount) {
+    loadPhotos(id, true, std::move(onComplete), std::move(onError), std::move(maxMediaID), maxPhotosCount);
+}
+
+void Instagram::loadUserFeed(InstagramCompleteHandler onComplete, InstagramErrorHandler onError,
+                             std::optional<std::string> maxMediaID) {
+    Fields query{{"access_token", TOKEN}};
+    if (maxMediaID) query.emplace_back("max_id", *maxMediaID);
+    startRequest({"GET", settings().apiURL("/v1/users/self/feed"), false, std::move(query), {}},
+                 std::move(onComplete), std::move(onError));
+}
+
+void Instagram::searchUsers(const std::string& queryString, int count, InstagramCompleteHandler onComplete,
+                            InstagramErrorHandler onError) {
+    startRequest({"GET", settings().apiURL("/v1/users/search"), false,
+                  {{"q", queryString}, {"count", std::to_string(count)}, {"access_token", TOKEN}}, {}},
+                 std::move(onComplete), std::move(onError));
+}
+
+void Instagram::loadUserDetails(const std::string& userID, InstagramCompleteHandler onComplete,
+                                InstagramErrorHandler onError) {
+    startRequest({"GET", apiPath({"/v1/users/", userID, "/"}), false, {{"access_token", TOKEN}}, {}},
+                 std::move(onComplete), std::move(onError));
+}
+
+void Instagram::loadRelationshipWithUser(const std::string& userID, InstagramCompleteHandler onComplete,
+                                         InstagramErrorHandler onError) {
+    startRequest({"GET", apiPath({"/v1/users/", userID, "/relationship"}), false, {{"access_token", TOKEN}}, {}},
+                 std::move(onComplete), std::move(onError));
+}
+
+void Instagram::loadMediaDetails(const std::string& mediaID, InstagramCompleteHandler onComplete,
+                                 InstagramErrorHandler onError) {
+    startRequest({"GET", apiPath({"/v1/media/", mediaID, "/"}), false, {{"access_token", TOKEN}}, {}},
+                 std::move(onComplete), std::move(onError));
+}
+
+void Instagram::loadTagDetails(const std::string& tagID, InstagramCompleteHandler onComplete,
+                               InstagramErrorHandler onError) {
+    startRequest({"GET", apiPath({"/v1/tags/", tagID, "/"}), false, {{"access_token", TOKEN}}, {}},
+                 std::move(onComplete), std::move(onError));
+}
+
+void Instagram::likePhoto(std::shared_ptr<Photo> photo, InstagramCompleteHandler onComplete,
+                          InstagramErrorHandler onError) {
+    changeLike(std::move(photo), true, std::move(onComplete), std::move(onError));
+}
+
+void Instagram::unlikePhoto(std::shared_ptr<Photo> photo, InstagramCompleteHandler onComplete,
+                            InstagramErrorHandler onError) {
+    changeLike(std::move(photo), false, std::move(onComplete), std::move(onError));
+}
+
+void Instagram::changeLike(std::shared_ptr<Photo> photo, bool like, InstagramCompleteHandler onComplete,
+                           InstagramErrorHandler onError) {
+    const auto url = apiPath({"/v1/media/", photo->id, "/likes"});
+    InstagramURLLoader::Request request = like ? InstagramURLLoader::Request{"POST", url, false, {}, {{"access_token", TOKEN}}}
+                                               : InstagramURLLoader::Request{"DELETE", url, false, {{"access_token", TOKEN}}, {}};
+    // Only what the service confirmed changes the photo.
+    auto confirmed = [weakPhoto = std::weak_ptr<Photo>(photo), like,
+                      onComplete = std::move(onComplete)](InstagramURLLoader& loader) {
+        if (auto photo = weakPhoto.lock()) {
+            photo->doesUserLike = like;
+            photo->likeCount += like ? 1 : -1;
+        }
+        if (onComplete) onComplete(loader);
+    };
+    startRequest(std::move(request), std::move(confirmed), std::move(onError));
+}
+
+void Instagram::submitComment(std::shared_ptr<Photo> photo, const std::string& comment,
+                              InstagramCompleteHandler onComplete, InstagramErrorHandler onError) {
+    startRequest({"POST", apiPath({"/v1/media/", photo->id, "/comments"}), false, {},
+                  {{"access_token", TOKEN}, {"text", comment}}},
+                 std::move(onComplete), std::move(onError));
+}
+
+void Instagram::changeUserFollowState(std::shared_ptr<User> user, std::function<void()> onComplete,
+                                      std::function<void()> onError) {
+    if (user->changingFollowState) return;
+    user->changingFollowState = true;
+    // A pending request to a private account is withdrawn, like a follow.
+    const std::string action = user->outgoingRelationshipStatus == "none" ? "follow" : "unfollow";
+    std::weak_ptr<User> weakUser = user;
+    auto changed = [this, weakUser, onComplete = std::move(onComplete)](InstagramURLLoader& loader) {
+        if (auto user = weakUser.lock()) {
+            user->readFollowStateFromInstagramJSON(loader.data["data"]);
+            user->changingFollowState = false;
+            UserEvent event(UserEvent::FOLLOW_STATE_CHANGED, user);
+            dispatchEvent(event);
+        }
+        if (onComplete) onComplete();
+    };
+    auto failed = [this, weakUser, onError = std::move(onError)](InstagramURLLoader&, runtime::Event& failure) {
+        if (auto user = weakUser.lock()) {
+            user->changingFollowState = false;
+            UserEvent event(UserEvent::FOLLOW_STATE_CHANGE_FAILED, user, &failure);
+            dispatchEvent(event);
+        }
+        if (onError) onError();
+    };
+    startRequest({"POST", apiPath({"/v1/users/", user->id, "/relationship"}), false, {},
+                  {{"access_token", TOKEN}, {"action", action}}},
+                 std::move(changed), std::move(failed));
+}
+
+}  // namespace halvane

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "runtime/EventDispatcher.h"
+#include "runtime/Geometry.h"
+#include "service/InstagramSettings.h"
+#include "service/InstagramURLLoader.h"
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace halvane::runtime {
+class HttpClient;
+class EncryptedLocalStore;
+class TaskQueue;
+class WebView;
+class LocationChangeEvent;
+}
+
+namespace halvane {
+
+class User;
+class Photo;
+class WebViewCloseBar;
+
+struct InstagramDependencies {
+    InstagramSettings settings;
+    runtime::HttpClient& httpClient;
+    runtime::EncryptedLocalStore& store;
+    runtime::TaskQueue& tasks;
+    // Makes the one web view of a login or logout; called anew for every page shown.
+    std::function<std::shared_ptr<runtime::WebView>()> createWebView;
+    // The bar under the web view that leaves it; none where no overlay is drawn (tests, headless).
+    std::shared_ptr<WebViewCloseBar> closeBar;
+    // Width and height of the stage, for the web view's viewport; 540 x 960 when not given.
+    std::function<runtime::Point()> stageSize;
+};
+
+// The app's one client of the photo service: the session (token, login through the service's web
+// pages, the logged-in user, logout) and one operation per call of its JSON API.
+class Instagram : public runtime::EventDispatcher {
+public:
+    static constexpr std::string_view LOGGED_IN = "InstagramLoggedIn";
+    static constexpr std::string_view INSTAGRAM_ERROR = "InstagramError";
+    static constexpr std::string_view INSTAGRAM_WEB_VIEW_CLOSED = "InstagramWebViewClosed";
+    static constexpr std::string_view ACCESS_TOKEN_KEY = "AccessToken";
+
+    static Instagram& instance();
+    static void initInstance(InstagramDependencies deps);
+    static void resetInstance();
+    static bool hasInstance();
+
+    explicit Instagram(InstagramDependencies deps);
+    ~Instagram() override;
+
+    std::optional<std::string> accessToken;
+    std::shared_ptr<User> loggedInUser;
+    nlohmann::json loggedInUserInstagramObject;
+
+    void login();
+    void logout(std::function<void()> onComplete);
+    void logoutAndLogin();
+    bool isLoggedIn() const;
+
+    void loadUserFollows(InstagramCompleteHandler onComplete, InstagramErrorHandler onError,
+                         std::optional<std::string> paginationNextURL = std::nullopt);
+    void loadPhotos(const std::string& id, bool isTag, InstagramCompleteHandler onComplete,
+                    InstagramErrorHandler onError, std::optional<std::string> maxMediaID = std::nullopt,
+                    int maxPhotosCount = 0);
+    void loadUserPhotos(const std::string& id, InstagramCompleteHandler onComplete, InstagramErrorHandler onError,
+                        std::optional<std::string> maxMediaID = std::nullopt, int maxPhotosCount = 0);
+    void loadTagPhotos(const std::string& id, InstagramCompleteHandler onComplete, InstagramErrorHandler onError,
+                       std::optional<std::string> maxMediaID = std::nullopt, int maxPhotosCount = 0);
+    void loadUserFeed(InstagramCompleteHandler onComplete, InstagramErrorHandler onError,
+                      std::optional<std::string> maxMediaID = std::nullopt);
+    void searchUsers(const std::string& queryString, int count, InstagramCompleteHandler onComplete,
+                     InstagramErrorHandler onError);
+    void loadUserDetails(const std::string& userID, InstagramCompleteHandler onComplete,
+                         InstagramErrorHandler onError);
+    void loadRelationshipWithUser(const std::string& userID, InstagramCompleteHandler onComplete,
+                                  InstagramErrorHandler onError);
+    void loadMediaDetails(const std::string& mediaID, InstagramCompleteHandler onComplete,
+                          InstagramErrorHandler onError);
+    void loadTagDetails(const std::string& tagID, InstagramCompleteHandler onComplete,
+                        InstagramErrorHandler onError);
+    void likePhoto(std::shared_ptr<Photo> photo, InstagramCompleteHandler onComplete, InstagramErrorHandler onError);
+    void unlikePhoto(std::shared_ptr<Photo> photo, InstagramCompleteHandler onComplete,
+                     InstagramErrorHandler onError);
+    void submitComment(std::shared_ptr<Photo> photo, const std::string& comment, InstagramCompleteHandler onComplete,
+                       InstagramErrorHandler onError);
+    void changeUserFollowState(std::shared_ptr<User> user, std::function<void()> onComplete,
+                               std::function<void()> onError);
+
+    const InstagramSettings& settings() const;
+    WebViewCloseBar& closeBar();
+    // The web view of the login or logout under way, if any (tests, the window's event pump).
+    runtime::WebView* webView() const;
+    std::size_t requestsInFlight() const;
+
+private:
+    friend class InstagramURLLoader;
+
+    std::shared_ptr<InstagramURLLoader> startRequest(InstagramURLLoader::Request request,
+                                                     InstagramCompleteHandler onComplete,
+                                                     InstagramErrorHandler onError);
+    std::shared_ptr<InstagramURLLoader> newLoader(InstagramCompleteHandler onComplete, InstagramErrorHandler onError);
+    void releaseLoader(const InstagramURLLoader* loader);
+    // The API host's address of a path whose odd parts are identifiers to encode.
+    std::string apiPath(std::initializer_list<std::string_view> parts) const;
+    void changeLike(std::shared_ptr<Photo> photo, bool like, InstagramCompleteHandler onComplete,
+                    InstagramErrorHandler onError);
+
+    void requestSelf();
+    void onLoginLocation(runtime::LocationChangeEvent& event);
+    void showPage(const std::string& url, std::function<void(runtime::LocationChangeEvent&)> onLocation,
+                  std::function<void(runtime::Event&)> onError);
+    void onPageLoaded();
+    void hideWebView();
+    void disposeWebView();
+    void closeWebViewByUser();
+
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace halvane

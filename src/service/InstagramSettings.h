@@ -1,0 +1,47 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace halvane {
+
+// Scheme, host and port of an http(s) address: two addresses are on the same server exactly when
+// their origins are equal.
+struct URLOrigin {
+    std::string scheme;  // lower case
+    std::string host;    // lower case; an IPv6 address keeps its brackets
+    int port = 0;        // the scheme's default when none is written
+
+    static std::optional<URLOrigin> parse(std::string_view url);
+    bool operator==(const URLOrigin&) const = default;
+};
+
+// Where the photo service lives and how the app is registered with it. The defaults name the app's
+// registration at the stand-in service; the hosts are filled in at start-up (the in-process stand-in's
+// address, or the command line).
+struct InstagramSettings {
+    static constexpr std::string_view DEFAULT_CLIENT_ID = "8f14e45fceea167a5a36dedd4bea2543";
+    static constexpr std::string_view DEFAULT_REDIRECT_URL = "https://halvane.example/oauth/callback";
+
+    std::string webHost;   // serves the authorisation and logout pages, e.g. "https://service.example"
+    std::string apiHost;   // serves /v1/...
+    std::string clientID{DEFAULT_CLIENT_ID};
+    std::string redirectURL{DEFAULT_REDIRECT_URL};
+
+    // Both hosts set to one base address (the stand-in serves web, API and images on one port).
+    static InstagramSettings forBaseURL(std::string_view baseURL);
+
+    // An address on the web or API host; path begins with "/".
+    std::string webURL(std::string_view path) const;
+    std::string apiURL(std::string_view path) const;
+
+    // A message for the first setting that cannot be used, or nothing when all are usable. A host
+    // that is not loopback must use https: the access token travels in every request.
+    std::optional<std::string> validationError() const;
+};
+
+// True for http(s) addresses whose host is 127.0.0.0/8, ::1 or localhost.
+bool isLoopbackURL(std::string_view url);
+
+}  // namespace halvane

@@ -1,0 +1,119 @@
+#include "controls/VisualPhoto.h"
+
+#include "graphics/ImageFixtures.h"
+#include "runtime/Stage.h"
+#include "support/StageHarness.h"
+
+#include <gtest/gtest.h>
+
+namespace halvane {
+namespace {
+
+using test::runUntil;
+
+class VisualPhotoTest : public test::ImageRepositoryFixture {
+protected:
+    std::shared_ptr<VisualPhoto> addPhoto(bool showProgress = false) {
+        auto photo = stage->addChild(std::make_shared<VisualPhoto>(showProgress));
+        photo->setExplicitSize(200, 100);
+        loads += photo->addEventListener(VisualPhoto::PHOTO_LOADED, [this] { ++loaded; });
+        return photo;
+    }
+
+    std::shared_ptr<runtime::Stage> stage = test::makeStage(540, 960);
+    int loaded = 0;
+    runtime::SubscriptionBag loads;
+};
+
+TEST_F(VisualPhotoTest, HeldImageShowsInsideTheRequestAndFillsTheControl) {
+    const std::string url = host.image(150, 150);
+    auto texture = fetch(url);
+    ASSERT_TRUE(texture);
+    auto photo = addPhoto();
+    photo->loadPhotoFromURL(url);
+    EXPECT_EQ(loaded, 1);
+    ASSERT_TRUE(photo->image());
+    EXPECT_EQ(photo->bitmapTexture(), texture);
+    EXPECT_TRUE(texture->isInUse());
+    EXPECT_EQ(photo->image()->quadWidth(), 200);
+    EXPECT_EQ(photo->image()->quadHeight(), 100);
+
+    // The same address again: released and taken again, still in use.
+    photo->loadPhotoFromURL(url);
+    EXPECT_EQ(loaded, 2);
+    EXPECT_TRUE(texture->isInUse());
+    EXPECT_EQ(photo->numChildren(), 1);
+
+    photo->clearImage();
+    EXPECT_FALSE(photo->image());
+    EXPECT_FALSE(texture->isInUse());
+    EXPECT_EQ(photo->photoURL(), url);
+}
+
+TEST_F(VisualPhotoTest, ArrivingImageIsShownAndAnotherRequestCancelsTheAwaitedDownload) {
+    auto photo = addPhoto();
+    photo->loadPhotoFromURL(host.url("/slow.png"));
+    ASSERT_TRUE(runUntil(tasks, [&] { return repository().loaders().size() == 1 && repository().loaders()[0]->bytesLoaded() > 0; }));
+    const std::string other = host.image(120, 120);
+    photo->loadPhotoFromURL(other);
+    ASSERT_EQ(repository().loaders().size(), 1u);
+    EXPECT_EQ(repository().loaders()[0]->url(), other);
+    ASSERT_TRUE(runUntil(tasks, [&] { return loaded == 1; }));
+    host.slowGate.open();
+    settle();
+    EXPECT_EQ(loaded, 1);
+    EXPECT_EQ(photo->photoURL(), other);
+    ASSERT_TRUE(photo->bitmapTexture());
+    EXPECT_TRUE(photo->bitmapTexture()->isInUse());
+}
+
+TEST_F(VisualPhotoTest, ProgressBarFollowsTheDownloadAlongTheBottomEdge) {
+    auto photo = addPhoto(true);
+    stage->validate();
+    photo->loadPhotoFromURL(host.url("/slow.png"));
+    const auto& bar = photo->progressBar();
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(bar->visible());
+    EXPECT_EQ(bar->quadWidth(), 0);
+    EXPECT_FALSE(bar->smoothing());
+    ASSERT_TRUE(runUntil(tasks, [&] { return bar->quadWidth() > 0; }));
+    const auto& download = *repository().loaders()[0];
+    EXPECT_DOUBLE_EQ(bar->quadWidth(), 200.0 * download.bytesLoaded() / download.bytesTotal());
+    EXPECT_DOUBLE_EQ(bar->quadHeight(), 1);
+    EXPECT_DOUBLE_EQ(bar->y(), 99);
+
+    host.slowGate.open();
+    ASSERT_TRUE(runUntil(tasks, [&] { return loaded == 1; }));
+    EXPECT_FALSE(bar->visible());
+    EXPECT_EQ(photo->getChildIndex(photo->image().get()), photo->getChildIndex(bar.get()) - 1);
+}
+
+TEST_F(VisualPhotoTest, ClearedPhotoFreesItsSlotForTheNextImage) {
+    auto photo = addPhoto();
+    std::vector<std::shared_ptr<BitmapTexture>> held;
+    // Every other slot of the small pool is held by someone else.
+    for (int i = 0; i < repository().maxNumberOfSmallBitmaps - 1; ++i) {
+        auto texture = fetch(host.image(32, 32, i));
+        ASSERT_TRUE(texture);
+        texture->setIsInUse(true);
+        held.push_back(texture);
+    }
+    photo->loadPhotoFromURL(host.image(32, 32, 500));
+    ASSERT_TRUE(runUntil(tasks, [&] { return loaded == 1; }));
+    auto shown = photo->bitmapTexture();
+    photo->clearImage();
+    EXPECT_EQ(fetch(host.image(32, 32, 501)), shown);
+}
+
+TEST_F(VisualPhotoTest, DisposedPhotoIgnoresLateAnswers) {
+    auto photo = addPhoto(true);
+    photo->loadPhotoFromURL(host.image(64, 64));
+    photo->removeFromParent(true);
+    photo.reset();
+    settle();
+    EXPECT_EQ(loaded, 0);
+    EXPECT_TRUE(repository().loaders().empty());
+}
+
+}  // namespace
+}  // namespace halvane

@@ -1,0 +1,308 @@
+#include "runtime/HttpLoader.h"
+
+#include "runtime/TaskQueue.h"
+#include "support/LoopbackServer.h"
+#include "support/RunUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace halvane::runtime;
+using halvane::test::LoopbackServer;
+using halvane::test::runFor;
+using halvane::test::runUntil;
+
+namespace {
+
+std::string binaryPayload(std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 256) & 0xFF);
+    return bytes;
+}
+
+int unusedPort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+// Holds slow handlers until the test ends, so the server stops at once.
+class Gate {
+public:
+    void wait(std::chrono::milliseconds limit) {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, limit, [this] { return open_; });
+    }
+    void open() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool open_ = false;
+};
+
+// What one loader reported.
+struct Outcome {
+    int completes = 0;
+    int errors = 0;
+    int progressEvents = 0;
+    std::uint64_t lastProgress = 0;
+    int errorStatus = -1;
+    std::string errorText;
+    bool finished() const { return completes + errors > 0; }
+};
+
+class HttpLoaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto& s = server.server;
+        s.Get("/binary", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(binaryPayload(300000), "application/octet-stream");
+        });
+        s.Get("/chunked", [](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("application/octet-stream", [](size_t offset, httplib::DataSink& sink) {
+                if (offset >= 200000) {
+                    sink.done();
+                    return true;
+                }
+                std::string chunk(10000, 'x');
+                sink.write(chunk.data(), chunk.size());
+                return true;
+            });
+        });
+        s.Get("/echo", [this](const httplib::Request& req, httplib::Response& res) { record(req, res); });
+        s.Post("/echo", [this](const httplib::Request& req, httplib::Response& res) { record(req, res); });
+        s.Delete("/echo", [this](const httplib::Request& req, httplib::Response& res) { record(req, res); });
+        s.Get("/bad", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 400;
+            res.set_content(R"({"meta":{"code":400,"error_type":"APINotAllowedError"}})", "application/json");
+        });
+        s.Get("/redirect", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect(server.url("/echo?from=redirect"));
+        });
+        s.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+            gate.wait(std::chrono::seconds(3));
+            res.set_content("late", "text/plain");
+        });
+        server.start();
+    }
+    void TearDown() override {
+        gate.open();
+        server.stop();
+    }
+
+    void record(const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard lock(mutex);
+        lastMethod = req.method;
+        lastBody = req.body;
+        lastContentType = req.get_header_value("Content-Type");
+        lastParams.clear();
+        for (const auto& [key, value] : req.params) lastParams.emplace_back(key, value);
+        res.set_content("method=" + req.method, "text/plain");
+    }
+
+    std::shared_ptr<HttpLoader> watchedLoader(Outcome& outcome) {
+        auto loader = std::make_shared<HttpLoader>(client);
+        subscriptions += loader->addEventListener(HttpLoader::COMPLETE, [&outcome] { ++outcome.completes; });
+        subscriptions += loader->addEventListener<IOErrorEvent>(HttpLoader::IO_ERROR, [&outcome](IOErrorEvent& e) {
+            ++outcome.errors;
+            outcome.errorStatus = e.status;
+            outcome.errorText = e.text;
+        });
+        subscriptions += loader->addEventListener<ProgressEvent>(HttpLoader::PROGRESS, [&outcome](ProgressEvent& e) {
+            ++outcome.progressEvents;
+            EXPECT_GE(e.bytesLoaded, outcome.lastProgress);
+            outcome.lastProgress = e.bytesLoaded;
+        });
+        return loader;
+    }
+
+    Outcome loadAndWait(HttpRequest request, double timeout = 5) {
+        Outcome outcome;
+        auto loader = watchedLoader(outcome);
+        loader->load(std::move(request));
+        EXPECT_TRUE(runUntil(tasks, [&] { return outcome.finished(); }, timeout));
+        lastLoader = loader;
+        runFor(tasks, 0.05);  // a second report would show here
+        return outcome;
+    }
+
+    LoopbackServer server;
+    Gate gate;
+    TaskQueue tasks;
+    HttpClient client{tasks};
+    halvane::runtime::SubscriptionBag subscriptions;
+    std::shared_ptr<HttpLoader> lastLoader;
+
+    std::mutex mutex;
+    std::string lastMethod, lastBody, lastContentType;
+    HttpFields lastParams;
+};
+
+TEST_F(HttpLoaderTest, BinaryBodyArrivesIntactWithProgress) {
+    for (std::string path : {"/binary", "/chunked"}) {
+        SCOPED_TRACE(path);
+        Outcome outcome = loadAndWait(HttpRequest::get(server.url(path)));
+        EXPECT_EQ(outcome.completes, 1);
+        EXPECT_EQ(outcome.errors, 0);
+        EXPECT_EQ(lastLoader->status(), 200);
+        std::string expected = path == "/binary" ? binaryPayload(300000) : std::string(200000, 'x');
+        EXPECT_TRUE(lastLoader->data() == expected);
+        EXPECT_EQ(lastLoader->bytesLoaded(), expected.size());
+        EXPECT_GE(outcome.progressEvents, 1);
+        EXPECT_EQ(outcome.lastProgress, expected.size());
+        EXPECT_TRUE(lastLoader->errorMessage().empty());
+    }
+    EXPECT_EQ(lastLoader->bytesTotal(), 200000u);
+}
+
+TEST_F(HttpLoaderTest, MethodsAndFormReachTheServer) {
+    HttpFields form = {{"access_token", "t0k"}, {"text", "a&b c=d é 😀"}, {"action", "follow"}};
+    Outcome post = loadAndWait(HttpRequest::post(server.url("/echo"), form));
+    EXPECT_EQ(post.completes, 1);
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(lastMethod, "POST");
+        EXPECT_EQ(lastContentType, "application/x-www-form-urlencoded");
+        EXPECT_EQ(lastBody, "access_token=t0k&text=a%26b%20c%3Dd%20%C3%A9%20%F0%9F%98%80&action=follow");
+        HttpFields sorted = form;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(lastParams, sorted);
+    }
+    Outcome del = loadAndWait(HttpRequest::del(server.url("/echo?access_token=t0k")));
+    EXPECT_EQ(del.completes, 1);
+    EXPECT_EQ(lastLoader->data(), "method=DELETE");
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(lastParams, (HttpFields{{"access_token", "t0k"}}));
+    }
+    Outcome get = loadAndWait(HttpRequest::get(server.url("/redirect")));
+    EXPECT_EQ(get.completes, 1);
+    EXPECT_EQ(lastLoader->data(), "method=GET");
+    EXPECT_EQ(lastLoader->response().url, server.url("/echo?from=redirect"));
+}
+
+TEST_F(HttpLoaderTest, ErrorStatusIsAnIOErrorWithReadableBody) {
+    Outcome outcome = loadAndWait(HttpRequest::get(server.url("/bad?access_token=secret123")));
+    EXPECT_EQ(outcome.completes, 0);
+    EXPECT_EQ(outcome.errors, 1);
+    EXPECT_EQ(outcome.errorStatus, 400);
+    EXPECT_EQ(lastLoader->status(), 400);
+    EXPECT_NE(lastLoader->data().find("APINotAllowedError"), std::string::npos);
+    EXPECT_EQ(outcome.errorText.find("secret123"), std::string::npos) << outcome.errorText;
+    EXPECT_EQ(lastLoader->errorMessage(), outcome.errorText);
+}
+
+TEST_F(HttpLoaderTest, TransportFailuresAreIOErrors) {
+    // A port that was just free: nothing listens there.
+    int closedPort = unusedPort();
+    Outcome refused = loadAndWait(HttpRequest::get("http://127.0.0.1:" + std::to_string(closedPort) + "/"));
+    EXPECT_EQ(refused.errors, 1);
+    EXPECT_EQ(refused.errorStatus, 0);
+    EXPECT_FALSE(refused.errorText.empty());
+
+    client.setMaxBodySize(100000);
+    for (std::string path : {"/binary", "/chunked"}) {
+        SCOPED_TRACE(path);
+        Outcome tooLarge = loadAndWait(HttpRequest::get(server.url(path)));
+        EXPECT_EQ(tooLarge.completes, 0);
+        EXPECT_EQ(tooLarge.errors, 1);
+        EXPECT_NE(tooLarge.errorText.find("larger than"), std::string::npos) << tooLarge.errorText;
+        EXPECT_LE(lastLoader->data().size(), 100000u);
+    }
+}
+
+TEST_F(HttpLoaderTest, IdleTimeOutEndsASilentRequest) {
+    client.setIdleTimeout(1000);
+    auto started = std::chrono::steady_clock::now();
+    Outcome outcome = loadAndWait(HttpRequest::get(server.url("/slow")), 4);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_EQ(outcome.errors, 1);
+    EXPECT_EQ(outcome.completes, 0);
+    EXPECT_NE(outcome.errorText.find("No data received"), std::string::npos) << outcome.errorText;
+    EXPECT_LT(seconds, 2.5);
+}
+
+TEST_F(HttpLoaderTest, ClosedOrDroppedLoaderIsNeverCalledBack) {
+    Outcome closed, dropped, reloaded;
+    auto closing = watchedLoader(closed);
+    closing->load(HttpRequest::get(server.url("/binary")));
+    closing->close();
+    EXPECT_FALSE(closing->isLoading());
+    {
+        auto dropping = watchedLoader(dropped);
+        dropping->load(HttpRequest::get(server.url("/binary")));
+    }
+    // Closed after the answer arrived but before the event thread took it.
+    Outcome late;
+    auto lateCloser = watchedLoader(late);
+    lateCloser->load(HttpRequest::get(server.url("/echo")));
+    while (client.activeTransfers() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(tasks.empty());
+    lateCloser->close();
+    // A second load replaces the first: one report only, for the second.
+    auto reloading = watchedLoader(reloaded);
+    reloading->load(HttpRequest::get(server.url("/binary")));
+    reloading->load(HttpRequest::get(server.url("/echo")));
+    ASSERT_TRUE(runUntil(tasks, [&] { return reloaded.finished(); }));
+    runFor(tasks, 0.2);
+    EXPECT_EQ(closed.completes + closed.errors + closed.progressEvents, 0);
+    EXPECT_EQ(dropped.completes + dropped.errors + dropped.progressEvents, 0);
+    EXPECT_EQ(late.completes + late.errors, 0);
+    EXPECT_EQ(reloaded.completes, 1);
+    EXPECT_EQ(reloading->data(), "method=GET");
+    EXPECT_TRUE(runUntil(tasks, [&] { return client.activeTransfers() == 0; }));
+}
+
+TEST(HttpClientLifetime, DestroyedClientCallsNothing) {
+    LoopbackServer server;
+    Gate gate;
+    server.server.Get("/slow", [&](const httplib::Request&, httplib::Response& res) {
+        gate.wait(std::chrono::seconds(3));
+        res.set_content("late", "text/plain");
+    });
+    server.start();
+    TaskQueue tasks;
+    int calls = 0;
+    std::shared_ptr<HttpLoader> loader;
+    {
+        HttpClient client(tasks);
+        loader = std::make_shared<HttpLoader>(client);
+        loader->load(HttpRequest::get(server.url("/slow")));
+        auto raw = client.start(HttpRequest::get(server.url("/slow")), [&](HttpResponse&) { ++calls; });
+        raw.release();  // even a transfer nobody cancels stays silent once the client is gone
+        runFor(tasks, 0.1);
+    }
+    {
+        auto subscription = loader->addEventListener(HttpLoader::COMPLETE, [&] { ++calls; });
+        gate.open();
+        runFor(tasks, 0.2);
+    }
+    EXPECT_EQ(calls, 0);
+    loader->load(HttpRequest::get(server.url("/slow")));  // the client is gone: a no-op
+    runFor(tasks, 0.1);
+    EXPECT_EQ(calls, 0);
+    server.stop();
+}
+
+}  // namespace

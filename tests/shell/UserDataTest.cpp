@@ -1,0 +1,65 @@
+#include "shell/UserData.h"
+
+#include "runtime/LocalDatabase.h"
+#include "runtime/SharedObjectStore.h"
+#include "support/TestPaths.h"
+
+#include <gtest/gtest.h>
+
+using namespace halvane;
+using halvane::runtime::LocalDatabase;
+using halvane::runtime::SharedObjectStore;
+using halvane::test::TempDir;
+
+namespace {
+
+class UserDataTest : public ::testing::Test {
+protected:
+    UserData open() { return UserData(LocalDatabase::openInDirectory(dir.path())); }
+    TempDir dir;
+};
+
+TEST_F(UserDataTest, FirstStartHasDefaults) {
+    UserData data = open();
+    EXPECT_TRUE(data.isFirstLogIn);
+    EXPECT_EQ(data.usersJSON, std::nullopt);
+    EXPECT_EQ(data.newestPhotoID, "0");
+    EXPECT_EQ(data.newestPhotoCreatedTime, 0);
+}
+
+TEST_F(UserDataTest, SavedUsersAndMarkSurviveARestart) {
+    {
+        UserData data = open();
+        data.usersJSON = "[]";  // no users is still a saved list
+        data.newestPhotoID = "123_456";
+        data.newestPhotoCreatedTime = 1717171717000;
+        ASSERT_TRUE(data.save());
+    }
+    UserData data = open();
+    EXPECT_FALSE(data.isFirstLogIn);
+    EXPECT_EQ(data.usersJSON, "[]");
+    EXPECT_EQ(data.newestPhotoID, "123_456");
+    EXPECT_EQ(data.newestPhotoCreatedTime, 1717171717000);
+}
+
+TEST_F(UserDataTest, ClearForgetsTheKeysButNotTheFirstLogInFlag) {
+    {
+        UserData data = open();
+        data.usersJSON = R"([{"userUserName":"a"}])";
+        data.newestPhotoID = std::string("9");
+        ASSERT_TRUE(data.save());
+    }
+    {
+        UserData data = open();
+        ASSERT_FALSE(data.isFirstLogIn);
+        ASSERT_TRUE(data.clear());
+        EXPECT_FALSE(data.isFirstLogIn);
+        EXPECT_EQ(data.usersJSON, std::nullopt);
+        EXPECT_EQ(data.newestPhotoID, "0");
+        EXPECT_EQ(data.newestPhotoCreatedTime, 0);
+    }
+    EXPECT_TRUE(SharedObjectStore(LocalDatabase::openInDirectory(dir.path()), "UserData").keys().empty());
+    EXPECT_TRUE(open().isFirstLogIn);
+}
+
+}  // namespace
