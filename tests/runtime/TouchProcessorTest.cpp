@@ -206,3 +206,27 @@ TEST(TouchProcessorTest, TouchOnEmptyStageGoesToTheStage) {
     EXPECT_EQ(onStage.phases, (Phases{"began", "ended"}));
     EXPECT_TRUE(scene.onPanel.phases.empty());
 }
+
+TEST(TouchProcessorTest, AClaimHoldsUntilTheTouchHasEnded) {
+    TouchScene scene;
+    TouchProcessor& touches = scene.stage->touchProcessor();
+    EXPECT_FALSE(touches.claimTouch(1, *scene.left));  // no such touch yet
+    scene.input.press(50, 50);
+    EXPECT_TRUE(touches.claimTouch(1, *scene.left));
+    EXPECT_TRUE(touches.claimTouch(1, *scene.left));
+    EXPECT_FALSE(touches.claimTouch(1, *scene.right));
+    EXPECT_EQ(touches.touchClaimant(1), scene.left.get());
+    EXPECT_EQ(touches.touchClaimant(2), nullptr);
+
+    DisplayObject* claimantAtEnd = nullptr;
+    auto onEnd = scene.left->addEventListener<TouchEvent>(TouchEvent::TOUCH, [&](TouchEvent& e) {
+        if (e.getTouch(scene.left.get(), TouchPhase::Ended)) claimantAtEnd = touches.touchClaimant(1);
+    });
+    scene.input.release(50, 50);
+    EXPECT_EQ(claimantAtEnd, scene.left.get());
+    EXPECT_EQ(touches.touchClaimant(1), nullptr);
+    scene.input.press(50, 50);
+    EXPECT_TRUE(touches.claimTouch(1, *scene.right));
+    touches.cancelTouches();
+    EXPECT_EQ(touches.touchClaimant(1), nullptr);
+}

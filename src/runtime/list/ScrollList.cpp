@@ -29,9 +29,13 @@ ScrollList::ScrollList() : wheelStep_(DEFAULT_WHEEL_STEP) {
     viewPort_ = addChild(std::make_shared<DisplayObjectContainer>());
     setLayout(nullptr);
     touchSubscription_ = addEventListener<TouchEvent>(TouchEvent::TOUCH, [this](TouchEvent& e) { onTouch(e); });
+    // A list off the stage holds no renderers (a row waiting in its list's pool keeps no cells
+    // and so no images); it binds them again when it returns.
     removedFromStage_ = addEventListener(Event::REMOVED_FROM_STAGE, [this] {
         forgetTouch();
         stopScrolling();
+        releaseRenderers();
+        invalidate();
     });
 }
 
@@ -338,8 +342,8 @@ void ScrollList::validate() {
 }
 
 void ScrollList::layoutPass() {
-    if (!visible() || !dataProvider_ || !factory_) {
-        // A hidden list, or one without items, holds no renderers.
+    if (!visible() || !stage() || !dataProvider_ || !factory_) {
+        // A hidden list, one off the stage, or one without items holds no renderers.
         if (!dataProvider_ || !factory_) {
             disposeRenderers();
             contentCross_ = 0;

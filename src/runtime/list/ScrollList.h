@@ -169,7 +169,8 @@ public:
 
     void invalidate();
     bool isInvalid() const { return invalid_; }
-    // Binds, measures and places the renderers now if anything changed.
+    // Binds, measures and places the renderers now if anything changed. Only a visible list on
+    // the stage binds renderers.
     void validate();
 
     void validateForRender() override { validate(); }

@@ -131,6 +131,14 @@ struct ListScene {
     }
     RowRenderer& rendererAt(int index) const { return dynamic_cast<RowRenderer&>(*list->itemRendererAt(index)); }
     std::vector<std::string> takeNotices() { return std::exchange(notices, {}); }
+    // The scroll start and complete notices heard since the last take.
+    std::vector<std::string> takeScrollNotices() {
+        std::vector<std::string> result;
+        for (auto& notice : takeNotices()) {
+            if (notice.starts_with("scroll")) result.push_back(notice);
+        }
+        return result;
+    }
 };
 
 using Indices = std::vector<int>;
