@@ -6,6 +6,7 @@
 #include "runtime/PixelConversion.h"
 #include "runtime/Texture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -65,29 +66,110 @@ void SdlRenderSupport::endFrame() {
     applyClip();
 }
 
+namespace {
+
+bool isUniform(const CornerColors& colors) {
+    return colors[0] == colors[1] && colors[1] == colors[2] && colors[2] == colors[3];
+}
+
+// The colour at (u, v) of the quad, 0–1 across and down, mixed channel by channel.
+std::uint32_t colorAt(const CornerColors& colors, double u, double v) {
+    std::uint32_t result = 0;
+    for (int shift : {16, 8, 0}) {
+        auto c = [&](std::size_t i) { return double((colors[i] >> shift) & 0xFF); };
+        double value = (1 - u) * (1 - v) * c(0) + u * (1 - v) * c(1) + (1 - u) * v * c(2) + u * v * c(3);
+        result |= std::uint32_t(std::lround(value)) << shift;
+    }
+    return result;
+}
+
+}  // namespace
+
 void SdlRenderSupport::drawQuad(const Matrix& toStage, double width, double height, const CornerColors& colors,
                                 double alpha) {
-    addQuad(toStage, width, height, nullptr, SDL_ScaleModeNearest, {}, colors, alpha);
+    bool software = context_.backend() == GraphicsContext::Backend::Software;
+    // SDL's software rasterizer truncates the colours it interpolates, so its gradients never
+    // quite reach their corner colours; an upright gradient is drawn from exact pixels instead.
+    if (software && !isUniform(colors) && toStage.b == 0 && toStage.c == 0 && toStage.a > 0 && toStage.d > 0) {
+        int pixelsWide = int(std::lround(toStage.a * width)), pixelsHigh = int(std::lround(toStage.d * height));
+        if (pixelsWide > 0 && pixelsHigh > 0 && std::int64_t(pixelsWide) * pixelsHigh <= MAX_GRADIENT_PIXELS) {
+            if (const Texture* gradient = gradientTexture(pixelsWide, pixelsHigh, colors)) {
+                constexpr CornerColors white{0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF};
+                addPieces(toStage, width, height, gradient->sdlTexture(), SDL_ScaleModeNearest, gradient->region(),
+                          white, alpha);
+                return;
+            }
+        }
+    }
+    addPieces(toStage, width, height, nullptr, SDL_ScaleModeNearest, {}, colors, alpha);
 }
 
 void SdlRenderSupport::drawImage(const Matrix& toStage, double width, double height, const Texture& texture,
                                  const CornerColors& colors, double alpha, bool smoothing) {
     SDL_Texture* sdl = texture.sdlTexture();
-    if (!sdl || texture.rootWidth() <= 0 || texture.rootHeight() <= 0) return;
-    const Rectangle& region = texture.region();
-    double rw = texture.rootWidth(), rh = texture.rootHeight();
-    Rectangle uv{region.x / rw, region.y / rh, region.width / rw, region.height / rh};
-    addQuad(toStage, width, height, sdl, smoothing ? SDL_ScaleModeLinear : SDL_ScaleModeNearest, uv, colors, alpha);
+    if (!sdl) return;
+    addPieces(toStage, width, height, sdl, smoothing ? SDL_ScaleModeLinear : SDL_ScaleModeNearest, texture.region(),
+              colors, alpha);
 }
 
-void SdlRenderSupport::addQuad(const Matrix& toStage, double width, double height, SDL_Texture* texture,
-                               SDL_ScaleMode scale, const Rectangle& uv, const CornerColors& colors, double alpha) {
+Rectangle SdlRenderSupport::textureCoordinates(const Rectangle& texels, SDL_Texture* texture) const {
+    int w = 0, h = 0;
+    SDL_QueryTexture(texture, nullptr, nullptr, &w, &h);
+    if (w <= 0 || h <= 0) return {};
+    if (context_.backend() != GraphicsContext::Backend::Software)
+        return {texels.x / w, texels.y / h, texels.width / w, texels.height / h};
+    // SDL's software rasterizer truncates coordinates to whole texels, then maps the quad onto one
+    // texel less than the coordinates span. A quarter texel in, and one texel more (the texture's
+    // margin at its edge), make it copy each texel once at 1:1 and sample the nearest when scaled.
+    double left = (texels.x + 0.25) / w, top = (texels.y + 0.25) / h;
+    double right = std::min(1.0, (texels.right() + 1.25) / w), bottom = std::min(1.0, (texels.bottom() + 1.25) / h);
+    return {left, top, right - left, bottom - top};
+}
+
+void SdlRenderSupport::addPieces(const Matrix& toStage, double width, double height, SDL_Texture* texture,
+                                 SDL_ScaleMode scale, const Rectangle& texels, const CornerColors& colors,
+                                 double alpha) {
     if (clipEmpty_ || alpha <= 0 || width <= 0 || height <= 0) return;
+    // SDL 2.26's software rasterizer interpolates in 32-bit integers, which overflow (and read
+    // outside the texture) on large triangles: the product of twice the width, twice the height and
+    // the texel or colour span must stay small. Big quads go out as a grid of smaller ones.
+    int pieces = 1;
+    if (context_.backend() == GraphicsContext::Backend::Software && (texture || !isUniform(colors))) {
+        Rectangle bounds = toStage.transform(Rectangle{0, 0, width, height});
+        double span = texture ? std::max({texels.width, texels.height, 255.0}) : 255.0;
+        constexpr double LIMIT = double(1 << 30);
+        auto product = [&](int n) { return 4 * (bounds.width / n + 2) * (bounds.height / n + 2) * (span / n + 2); };
+        while (product(pieces) >= LIMIT && pieces < 64) ++pieces;
+    }
+    ++stats_.quads;
+    stats_.triangles += 2;
+    for (int row = 0; row < pieces; ++row) {
+        for (int column = 0; column < pieces; ++column) {
+            double u0 = double(column) / pieces, u1 = double(column + 1) / pieces;
+            double v0 = double(row) / pieces, v1 = double(row + 1) / pieces;
+            Rectangle local{u0 * width, v0 * height, (u1 - u0) * width, (v1 - v0) * height};
+            Rectangle uv;
+            if (texture) {
+                uv = textureCoordinates({texels.x + u0 * texels.width, texels.y + v0 * texels.height,
+                                         (u1 - u0) * texels.width, (v1 - v0) * texels.height},
+                                        texture);
+            }
+            CornerColors pieceColors = pieces == 1 ? colors
+                                                   : CornerColors{colorAt(colors, u0, v0), colorAt(colors, u1, v0),
+                                                                  colorAt(colors, u0, v1), colorAt(colors, u1, v1)};
+            addVertices(toStage, local, texture, scale, uv, pieceColors, alpha);
+        }
+    }
+}
+
+void SdlRenderSupport::addVertices(const Matrix& toStage, const Rectangle& local, SDL_Texture* texture,
+                                   SDL_ScaleMode scale, const Rectangle& uv, const CornerColors& colors, double alpha) {
     if (!indices_.empty() && (texture != batchTexture_ || (texture && scale != batchScale_))) flush();
     batchTexture_ = texture;
     batchScale_ = scale;
-
-    const Point corners[4] = {{0, 0}, {width, 0}, {0, height}, {width, height}};
+    const Point corners[4] = {
+        {local.left(), local.top()}, {local.right(), local.top()}, {local.left(), local.bottom()},
+        {local.right(), local.bottom()}};
     const Point texCoords[4] = {
         {uv.left(), uv.top()}, {uv.right(), uv.top()}, {uv.left(), uv.bottom()}, {uv.right(), uv.bottom()}};
     int base = int(vertices_.size());
@@ -98,8 +180,26 @@ void SdlRenderSupport::addQuad(const Matrix& toStage, double width, double heigh
                              {float(texCoords[i].x), float(texCoords[i].y)}});
     }
     for (int index : {0, 1, 2, 1, 3, 2}) indices_.push_back(base + index);
-    ++stats_.quads;
-    stats_.triangles += 2;
+}
+
+const Texture* SdlRenderSupport::gradientTexture(int width, int height, const CornerColors& colors) {
+    for (auto it = gradients_.begin(); it != gradients_.end(); ++it) {
+        if (it->width == width && it->height == height && it->colors == colors) {
+            std::rotate(it, it + 1, gradients_.end());  // most recently used last
+            return gradients_.back().texture.get();
+        }
+    }
+    Bitmap pixels(width, height);
+    if (pixels.isNull()) return nullptr;
+    std::uint8_t* data = pixels.data();
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(data + std::ptrdiff_t(y) * pixels.stride());
+        for (int x = 0; x < width; ++x) row[x] = 0xFF000000u | colorAt(colors, (x + 0.5) / width, (y + 0.5) / height);
+    }
+    pixels.markDirty();
+    if (gradients_.size() >= MAX_GRADIENTS) gradients_.erase(gradients_.begin());
+    gradients_.push_back({width, height, colors, Texture::fromBitmap(pixels)});
+    return gradients_.back().texture.get();
 }
 
 void SdlRenderSupport::flush() {

@@ -11,6 +11,7 @@
 namespace halvane::runtime {
 
 class Bitmap;
+class Texture;
 class GraphicsContext;
 
 // Draws the display list with SDL_RenderGeometry on the context's current render target. Consecutive
@@ -42,8 +43,15 @@ public:
 private:
     struct Layer;
 
-    void addQuad(const Matrix& toStage, double width, double height, SDL_Texture* texture, SDL_ScaleMode scale,
-                 const Rectangle& uv, const CornerColors& colors, double alpha);
+    // One quad, split into pieces where the software rasterizer needs smaller ones.
+    void addPieces(const Matrix& toStage, double width, double height, SDL_Texture* texture, SDL_ScaleMode scale,
+                   const Rectangle& texels, const CornerColors& colors, double alpha);
+    void addVertices(const Matrix& toStage, const Rectangle& local, SDL_Texture* texture, SDL_ScaleMode scale,
+                     const Rectangle& uv, const CornerColors& colors, double alpha);
+    // Texels of the texture as the renderer's coordinates (0–1).
+    Rectangle textureCoordinates(const Rectangle& texels, SDL_Texture* texture) const;
+    // An upright gradient's exact pixels, made once and kept while it is drawn.
+    const Texture* gradientTexture(int width, int height, const CornerColors& colors);
     void flush();
     void applyClip();
     Layer& layerAt(std::size_t depth, int width, int height);
@@ -59,6 +67,14 @@ private:
     Point origin_;  // stage position of the current target's top-left pixel
     std::vector<std::unique_ptr<Layer>> layers_;  // glow layers, one per nesting depth, kept between frames
     std::size_t layerDepth_ = 0;
+    struct Gradient {
+        int width, height;
+        CornerColors colors;
+        std::shared_ptr<Texture> texture;
+    };
+    static constexpr std::size_t MAX_GRADIENTS = 8;
+    static constexpr std::int64_t MAX_GRADIENT_PIXELS = 4096 * 4096;
+    std::vector<Gradient> gradients_;
     RenderStats stats_;
     std::uint64_t frameId_ = 0;
 };

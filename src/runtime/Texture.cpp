@@ -16,8 +16,10 @@ namespace halvane::runtime {
 // unless the renderer went first (which frees it itself).
 class GpuTexture {
 public:
-    GpuTexture(std::shared_ptr<RendererLink> link, SDL_Texture* texture)
-        : link_(std::move(link)), texture_(texture) {}
+    // margin: SDL's software rasterizer maps a quad onto one texel more than it shows, so its
+    // textures carry a copy of their last column and row past the edge.
+    GpuTexture(std::shared_ptr<RendererLink> link, SDL_Texture* texture, int width, int height, int margin)
+        : link_(std::move(link)), texture_(texture), width_(width), height_(height), margin_(margin) {}
     ~GpuTexture() {
         if (link_->renderer) SDL_DestroyTexture(texture_);
     }
@@ -30,11 +32,21 @@ public:
     bool upload(const Bitmap& bitmap, int x, int y, int width, int height) {
         SDL_Texture* target = texture();
         if (!target || width <= 0 || height <= 0) return false;
-        std::vector<std::uint32_t> pixels(std::size_t(width) * std::size_t(height));
-        copyAsStraightAlpha(bitmap.data(), bitmap.stride(), reinterpret_cast<std::uint8_t*>(pixels.data()),
-                            width * 4, width, height);
-        SDL_Rect area{x, y, width, height};
-        if (SDL_UpdateTexture(target, &area, pixels.data(), width * 4) != 0) {
+        int extraX = x + width == width_ ? margin_ : 0, extraY = y + height == height_ ? margin_ : 0;
+        int rowLength = width + extraX;
+        std::vector<std::uint32_t> pixels(std::size_t(rowLength) * std::size_t(height + extraY));
+        auto* out = reinterpret_cast<std::uint8_t*>(pixels.data());
+        copyAsStraightAlpha(bitmap.data(), bitmap.stride(), out, rowLength * 4, width, height);
+        for (int row = 0; row < height; ++row) {
+            auto* line = pixels.data() + std::size_t(row) * std::size_t(rowLength);
+            if (extraX) line[width] = line[width - 1];
+        }
+        if (extraY) {
+            std::copy_n(pixels.data() + std::size_t(height - 1) * std::size_t(rowLength), rowLength,
+                        pixels.data() + std::size_t(height) * std::size_t(rowLength));
+        }
+        SDL_Rect area{x, y, rowLength, height + extraY};
+        if (SDL_UpdateTexture(target, &area, pixels.data(), rowLength * 4) != 0) {
             log::error(std::string("cannot upload a texture: ") + SDL_GetError());
             return false;
         }
@@ -44,6 +56,7 @@ public:
 private:
     std::shared_ptr<RendererLink> link_;
     SDL_Texture* texture_;
+    int width_, height_, margin_;
 };
 
 std::shared_ptr<Texture> Texture::fromBitmap(const Bitmap& bitmap, bool) {
@@ -54,14 +67,15 @@ std::shared_ptr<Texture> Texture::fromBitmap(const Bitmap& bitmap, bool) {
     GraphicsContext* context = GraphicsContext::current();
     if (!context || bitmap.isNull() || bitmap.width() == 0 || bitmap.height() == 0) return texture;
 
-    SDL_Texture* sdl = SDL_CreateTexture(context->sdlRenderer(), SDL_PIXELFORMAT_ARGB8888,
-                                         SDL_TEXTUREACCESS_STATIC, bitmap.width(), bitmap.height());
+    int margin = context->backend() == GraphicsContext::Backend::Software ? 1 : 0;
+    SDL_Texture* sdl = SDL_CreateTexture(context->sdlRenderer(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                         bitmap.width() + margin, bitmap.height() + margin);
     if (!sdl) {
         log::error(std::string("cannot create a texture: ") + SDL_GetError());
         return texture;
     }
     SDL_SetTextureBlendMode(sdl, SDL_BLENDMODE_BLEND);
-    texture->gpu_ = std::make_unique<GpuTexture>(context->link(), sdl);
+    texture->gpu_ = std::make_unique<GpuTexture>(context->link(), sdl, bitmap.width(), bitmap.height(), margin);
     texture->gpu_->upload(bitmap, 0, 0, bitmap.width(), bitmap.height());
     return texture;
 }

@@ -55,12 +55,34 @@ TEST_F(RendererTest, QuadCornersAlphaAndRotation) {
         // A quad turned by a quarter turn about its origin lands to the left of it.
         s.drawQuad(Matrix::rotation(M_PI / 2).then(Matrix::translation(60, 40)), 10, 4, kRed, 1);
     });
-    EXPECT_NEAR(double(picture.getPixel(0, 0) & 0xFF), 0xFF, 3);
-    std::uint32_t bottomRight = picture.getPixel(31, 31);
-    EXPECT_NEAR(double(bottomRight & 0xFF), 0x99, 4);
+    // Colours are those of the pixel centres between the corners.
+    auto expected = [](double x, double y) {
+        double u = (x + 0.5) / 32, v = (y + 0.5) / 32;
+        return (1 - u) * (1 - v) * 0xFF + (u + v - 2 * u * v) * 0xCC + u * v * 0x99;
+    };
+    for (auto [x, y] : {std::pair{0, 0}, {31, 31}, {16, 8}, {31, 0}})
+        EXPECT_NEAR(double(picture.getPixel(x, y) & 0xFF), expected(x, y), 2) << x << "," << y;
     EXPECT_NEAR(double((picture.getPixel(45, 5) >> 8) & 0xFF), 128, 2);
     EXPECT_EQ(picture.getPixel(58, 45), 0xFFFF0000u);
     EXPECT_EQ(picture.getPixel(62, 45), 0xFF000000u);
+}
+
+TEST_F(RendererTest, ImagesCopyEachTexelOnceAtOneToOne) {
+    Bitmap strip(7, 3);
+    for (int x = 0; x < 7; ++x)
+        for (int y = 0; y < 3; ++y) strip.setPixel(x, y, 0xFF000000u | std::uint32_t(x * 30 + 10) << 16 | std::uint32_t(y * 60));
+    auto texture = Texture::fromBitmap(strip);
+    auto middle = Texture::fromTexture(texture, {2, 1, 3, 1});
+    Bitmap picture = draw([&](RenderSupport& s) {
+        s.drawImage(Matrix::translation(5, 5), 7, 3, *texture, kWhite, 1, false);
+        s.drawImage(Matrix::translation(5, 20), 3, 1, *middle, kWhite, 1, false);
+    });
+    for (int x = 0; x < 7; ++x)
+        for (int y = 0; y < 3; ++y) EXPECT_EQ(picture.getPixel(5 + x, 5 + y), strip.getPixel(x, y)) << x << "," << y;
+    EXPECT_EQ(picture.getPixel(12, 5), 0xFF000000u);
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(picture.getPixel(5 + x, 20), strip.getPixel(2 + x, 1)) << x;
+    EXPECT_EQ(picture.getPixel(8, 20), 0xFF000000u);
+    EXPECT_EQ(picture.getPixel(5, 21), 0xFF000000u);
 }
 
 TEST_F(RendererTest, ClipsIntersectAndEmptyClipDrawsNothing) {
@@ -212,4 +234,26 @@ TEST(CountingRenderSupportTest, CountsAsTheRendererBatches) {
     EXPECT_EQ(sink.stats().glows, 1u);
     EXPECT_EQ(glowed, 1);
     EXPECT_EQ(sink.frameId(), 1u);
+}
+
+TEST(LargeFrameTest, HugeQuadsDrawWhole) {
+    // Large triangles overflow the software rasterizer's arithmetic unless split.
+    GraphicsContext context(1600, 1600);
+    Renderer renderer(context);
+    Bitmap stripes(2, 1600);
+    stripes.fillRect({0, 0, 2, 800}, 0xFFFF0000);
+    stripes.fillRect({0, 800, 2, 800}, 0xFF0000FF);
+    auto texture = Texture::fromBitmap(stripes);
+    renderer.setStageDrawer([&](RenderSupport& s) {
+        s.drawImage({}, 1600, 1600, *texture, kWhite, 1, false);
+        s.drawQuad(Matrix::rotation(0.01).then(Matrix::translation(0, 1500)), 1600, 100,
+                   {0x00FF00, 0x00FF00, 0x00FF00, 0x008000}, 1);
+    });
+    Bitmap picture = renderer.renderToBitmap();
+    EXPECT_EQ(picture.getPixel(0, 0), 0xFFFF0000u);
+    EXPECT_EQ(picture.getPixel(1000, 799), 0xFFFF0000u);
+    EXPECT_EQ(picture.getPixel(1000, 800), 0xFF0000FFu);
+    EXPECT_EQ(picture.getPixel(1599, 1499), 0xFF0000FFu);
+    EXPECT_EQ(picture.getPixel(10, 1560) & 0xFF00FF, 0u);
+    EXPECT_GT((picture.getPixel(10, 1560) >> 8) & 0xFF, 0xF0u);
 }

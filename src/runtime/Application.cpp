@@ -1,0 +1,284 @@
+#include "runtime/Application.h"
+
+#include "runtime/GraphicsContext.h"
+#include "runtime/KeyboardEvent.h"
+#include "runtime/Log.h"
+#include "runtime/NativeOverlay.h"
+#include "runtime/Renderer.h"
+#include "runtime/Stage.h"
+#include "runtime/TreeDump.h"
+#include "runtime/Window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace halvane::runtime {
+namespace {
+
+constexpr std::string_view FRAME_HOOK = "frameHook";
+// While the renderer is stopped nothing is drawn; the loop only waits for input and tasks.
+constexpr int IDLE_WAIT_MS = 100;
+
+struct FrameHookEvent : Event {
+    explicit FrameHookEvent(double passed) : Event(FRAME_HOOK), passedTime(passed) {}
+    double passedTime;
+};
+
+std::uint32_t wakeEventType() {
+    static const std::uint32_t type = SDL_RegisterEvents(1);
+    return type;
+}
+
+}  // namespace
+
+Application::Application(ApplicationOptions options)
+    : clock_(options.clock ? std::move(options.clock) : std::make_shared<SystemClock>()),
+      platform_(options.platform ? std::move(options.platform) : std::make_unique<DesktopPlatform>()),
+      timers_(clock_->now()),
+      input_(options.width, options.height) {
+    if (options.width <= 0 || options.height <= 0) throw std::invalid_argument("the stage needs a size");
+    sdlSubsystems_ = SDL_INIT_EVENTS | (options.headless ? 0u : SDL_INIT_VIDEO);
+    if (!options.headless) SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    if (SDL_InitSubSystem(sdlSubsystems_) != 0)
+        throw std::runtime_error(std::string("cannot start SDL: ") + SDL_GetError());
+    try {
+        if (options.headless) {
+            graphics_ = std::make_unique<GraphicsContext>(options.width, options.height);
+        } else {
+            window_ = std::make_unique<Window>(options.title, options.width, options.height);
+            graphics_ = std::make_unique<GraphicsContext>(*window_);
+            input_.setWindowSize(window_->width(), window_->height());
+        }
+    } catch (...) {
+        window_.reset();
+        SDL_QuitSubSystem(sdlSubsystems_);
+        throw;
+    }
+
+    if (options.displayDpi) {
+        displayDpi_ = *options.displayDpi;
+    } else if (window_) {
+        float dpi = 0;
+        int display = SDL_GetWindowDisplayIndex(window_->sdlWindow());
+        if (SDL_GetDisplayDPI(std::max(0, display), &dpi, nullptr, nullptr) == 0 && dpi > 0) displayDpi_ = dpi;
+    }
+
+    stage_ = std::make_shared<Stage>(options.width, options.height);
+    renderer_ = std::make_unique<Renderer>(*graphics_);
+    renderer_->setStageDrawer([stage = stage_.get()](RenderSupport& support) { stage->render(support); });
+
+    tasks_.setErrorHandler([this](std::exception_ptr error) { reportUncaughtError(error); });
+    wakeEvent_ = wakeEventType();
+    tasks_.setWakeHandler([type = wakeEvent_] {
+        SDL_Event event{};
+        event.type = type;
+        SDL_PushEvent(&event);
+    });
+}
+
+Application::~Application() {
+    tasks_.setWakeHandler(nullptr);
+    // The display list lets go of its textures while the renderer still lives.
+    stage_.reset();
+    renderer_.reset();
+    graphics_.reset();
+    window_.reset();
+    SDL_QuitSubSystem(sdlSubsystems_);
+}
+
+NativeOverlay& Application::overlay() { return renderer_->overlay(); }
+
+void Application::setPlatform(std::unique_ptr<Platform> platform) {
+    if (platform) platform_ = std::move(platform);
+}
+
+void Application::setUncaughtErrorHandler(std::function<void(std::exception_ptr)> handler) {
+    onUncaughtError_ = std::move(handler);
+}
+
+std::string Application::describe(std::exception_ptr error) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+    return "no error";
+}
+
+void Application::reportUncaughtError(std::exception_ptr error) {
+    if (onUncaughtError_) {
+        try {
+            onUncaughtError_(error);
+            return;
+        } catch (...) {
+            log::error("the uncaught-error handler failed: " + describe(std::current_exception()));
+        }
+    }
+    log::error("uncaught error: " + describe(error));
+}
+
+template <class F>
+void Application::guarded(F&& step) {
+    try {
+        step();
+    } catch (...) {
+        reportUncaughtError(std::current_exception());
+    }
+}
+
+Subscription Application::addFrameHook(std::function<void(double passedTime)> hook) {
+    return hooks_.addEventListener<FrameHookEvent>(FRAME_HOOK,
+                                                   [hook = std::move(hook)](FrameHookEvent& e) { hook(e.passedTime); });
+}
+
+void Application::runFrame() {
+    const double now = clock_->now();
+    double passed = lastFrameTime_ ? std::clamp(now - *lastFrameTime_, 0.0, MAX_FRAME_TIME) : 0.0;
+    lastFrameTime_ = now;
+
+    guarded([&] { tasks_.drain(); });
+    guarded([&] {
+        FrameHookEvent event(passed);
+        hooks_.dispatchEvent(event);
+    });
+
+    guarded([&] {
+        if (!started_) {
+            started_ = true;
+            activate();
+        }
+    });
+    guarded([&] { pollEvents(); });
+    guarded([&] {
+        for (int presses = input_.deliver(*stage_, now); presses > 0; --presses) backKeyDefault();
+    });
+
+    guarded([&] { stage_->advanceEnterFrame(passed); });
+    // A failing timer handler leaves the scheduler at its tick; the ticks still due go on firing.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        try {
+            timers_.advanceTo(now);
+            break;
+        } catch (...) {
+            reportUncaughtError(std::current_exception());
+        }
+    }
+    guarded([&] { juggler_.advanceTime(passed); });
+    guarded([&] { stage_->validate(); });
+    guarded([&] {
+        renderer_->setBackgroundColor(stage_->color());
+        renderer_->renderFrame();
+    });
+    ++frameCount_;
+}
+
+void Application::pollEvents() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (event.type == wakeEvent_) continue;  // its tasks run at the start of the next frame
+        if (event.type == SDL_QUIT) {
+            quit();
+            continue;
+        }
+        if (event.type == SDL_WINDOWEVENT) {
+            handleWindowEvent(event);
+            continue;
+        }
+        input_.handle(event);
+    }
+}
+
+void Application::handleWindowEvent(const SDL_Event& event) {
+    if (!window_ || event.window.windowID != window_->id()) return;
+    switch (event.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_RESTORED:
+            activate();
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+        case SDL_WINDOWEVENT_MINIMIZED:
+            deactivate();
+            break;
+        case SDL_WINDOWEVENT_CLOSE:
+            quit();
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            input_.setWindowSize(event.window.data1, event.window.data2);
+            break;
+        default:
+            break;
+    }
+}
+
+void Application::backKeyDefault() {
+    // The back key leaves the app: to the background, as on a phone.
+    if (window_) {
+        window_->minimize();
+    }
+    deactivate();
+}
+
+void Application::activate() {
+    if (active_) return;
+    active_ = true;
+    dispatchEventWith(ACTIVATE);
+}
+
+void Application::deactivate() {
+    if (!active_) return;
+    active_ = false;
+    input_.clear();
+    stage_->touchProcessor().cancelTouches();
+    dispatchEventWith(DEACTIVATE);
+}
+
+long long Application::run(RunLimits limits) {
+    const double start = clock_->now();
+    long long frames = 0;
+    while (!quitRequested_) {
+        const double frameStart = clock_->now();
+        runFrame();
+        ++frames;
+        if (limits.frames && frames >= *limits.frames) break;
+        if (limits.seconds && clock_->now() - start >= *limits.seconds) break;
+        if (quitRequested_) break;
+        waitForNextFrame(frameStart);
+    }
+    guarded([&] { deactivate(); });
+    quitRequested_ = false;
+    return frames;
+}
+
+void Application::waitForNextFrame(double frameStart) {
+    const double frameTime = 1.0 / FRAME_RATE;
+    if (auto* manual = dynamic_cast<ManualClock*>(clock_.get())) {
+        manual->set(frameStart + frameTime);
+        return;
+    }
+    if (!renderer_->isRunning() && tasks_.empty() && !input_.hasPending()) {
+        SDL_WaitEventTimeout(nullptr, IDLE_WAIT_MS);
+        return;
+    }
+    double remaining = frameStart + frameTime - clock_->now();
+    if (remaining > 0) SDL_Delay(std::uint32_t(std::ceil(remaining * 1000)));
+}
+
+Bitmap Application::screenshot() {
+    stage_->validate();
+    renderer_->setBackgroundColor(stage_->color());
+    return renderer_->renderToBitmap();
+}
+
+bool Application::saveScreenshot(const std::filesystem::path& path) {
+    Bitmap picture = screenshot();
+    return !picture.isNull() && picture.savePNG(path);
+}
+
+nlohmann::json Application::dumpTree() const { return runtime::dumpTree(*stage_); }
+
+}  // namespace halvane::runtime

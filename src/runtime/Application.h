@@ -1,0 +1,146 @@
+#pragma once
+
+#include "runtime/Bitmap.h"
+#include "runtime/Clock.h"
+#include "runtime/EventDispatcher.h"
+#include "runtime/Juggler.h"
+#include "runtime/Platform.h"
+#include "runtime/SdlInput.h"
+#include "runtime/TaskQueue.h"
+#include "runtime/TimerScheduler.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace halvane::runtime {
+
+class GraphicsContext;
+class NativeOverlay;
+class Renderer;
+class Stage;
+class Window;
+
+struct ApplicationOptions {
+    int width = 540;
+    int height = 960;
+    // No window: the software renderer draws into memory.
+    bool headless = true;
+    std::string title = "Halvane";
+    // Null: the system's monotonic clock.
+    std::shared_ptr<Clock> clock;
+    // Null: the desktop.
+    std::unique_ptr<Platform> platform;
+    // Unset: the display's, or 160 when unknown.
+    std::optional<double> displayDpi;
+};
+
+// How long Application::run goes on; unset limits do not apply.
+struct RunLimits {
+    std::optional<long long> frames = std::nullopt;
+    std::optional<double> seconds = std::nullopt;
+};
+
+// The event thread's loop. Each frame, in this order: posted tasks, frame hooks, input, enter-frame,
+// timers, juggler, validation, render. An exception that escapes any of them goes to the uncaught-
+// error handler and the loop goes on. The application reports "activate" when it starts and comes
+// to the foreground, and "deactivate" when it goes to the background and before it quits.
+class Application : public EventDispatcher {
+public:
+    static constexpr std::string_view ACTIVATE = Event::ACTIVATE;
+    static constexpr std::string_view DEACTIVATE = Event::DEACTIVATE;
+    static constexpr double FRAME_RATE = 60;
+    // A longer pause (a debugger, a suspended machine) counts as this much time.
+    static constexpr double MAX_FRAME_TIME = 1.0;
+    static constexpr double DEFAULT_DPI = 160;
+
+    // Throws std::runtime_error when the window or renderer cannot be made.
+    explicit Application(ApplicationOptions options = {});
+    ~Application() override;
+
+    Stage& stage() { return *stage_; }
+    const std::shared_ptr<Stage>& stagePointer() const { return stage_; }
+    Juggler& juggler() { return juggler_; }
+    TimerScheduler& timers() { return timers_; }
+    TaskQueue& tasks() { return tasks_; }
+    Clock& clock() { return *clock_; }
+    Renderer& renderer() { return *renderer_; }
+    NativeOverlay& overlay();
+    SdlInput& input() { return input_; }
+    GraphicsContext& graphics() { return *graphics_; }
+    // Null when headless.
+    Window* window() { return window_.get(); }
+    bool isHeadless() const { return !window_; }
+
+    const Platform& platform() const { return *platform_; }
+    void setPlatform(std::unique_ptr<Platform> platform);
+    double displayDpi() const { return displayDpi_; }
+
+    // Receives every exception that escapes a listener, task, timer, tween or frame step. Without
+    // one, the error is written to the log.
+    void setUncaughtErrorHandler(std::function<void(std::exception_ptr)> handler);
+    void reportUncaughtError(std::exception_ptr error);
+    // The message of an exception, for reports.
+    static std::string describe(std::exception_ptr error);
+
+    // Work of other subsystems that must run once a frame on the event thread (after the posted
+    // tasks, before input); passed the frame's time in seconds.
+    Subscription addFrameHook(std::function<void(double passedTime)> hook);
+
+    // One frame at the clock's now.
+    void runFrame();
+    // Frames paced at FRAME_RATE until quit() or a limit; then deactivates if active. A manual
+    // clock is stepped by one frame time instead of waiting. Returns the frames run.
+    long long run(RunLimits limits = {});
+    // Ends run() after the current frame (or after the first, when called before run()).
+    void quit() { quitRequested_ = true; }
+    bool isQuitRequested() const { return quitRequested_; }
+    std::uint64_t frameCount() const { return frameCount_; }
+
+    bool isActive() const { return active_; }
+    // Lifecycle reports; a repeat of the current state reports nothing.
+    void activate();
+    void deactivate();
+
+    // What the window shows now, and the display tree.
+    Bitmap screenshot();
+    bool saveScreenshot(const std::filesystem::path& path);
+    nlohmann::json dumpTree() const;
+
+private:
+    template <class F>
+    void guarded(F&& step);
+    void pollEvents();
+    void handleWindowEvent(const SDL_Event& event);
+    void backKeyDefault();
+    void waitForNextFrame(double frameStart);
+
+    std::shared_ptr<Clock> clock_;
+    std::unique_ptr<Platform> platform_;
+    std::unique_ptr<Window> window_;
+    std::unique_ptr<GraphicsContext> graphics_;
+    std::unique_ptr<Renderer> renderer_;
+    std::shared_ptr<Stage> stage_;
+    Juggler juggler_;
+    TimerScheduler timers_;
+    TaskQueue tasks_;
+    SdlInput input_;
+    EventDispatcher hooks_;
+    std::function<void(std::exception_ptr)> onUncaughtError_;
+    double displayDpi_ = DEFAULT_DPI;
+    std::uint32_t sdlSubsystems_ = 0;
+    std::uint32_t wakeEvent_ = 0;
+    std::optional<double> lastFrameTime_;
+    std::uint64_t frameCount_ = 0;
+    bool started_ = false;
+    bool active_ = false;
+    bool quitRequested_ = false;
+};
+
+}  // namespace halvane::runtime

@@ -1,0 +1,223 @@
+#include "runtime/ScriptPlayer.h"
+
+#include "runtime/Application.h"
+#include "runtime/KeyboardEvent.h"
+#include "runtime/Log.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace halvane::runtime {
+namespace {
+
+struct Grammar {
+    ScriptPlayer::Action action;
+    int numbers;  // how many numbers follow the command
+};
+
+const std::map<std::string, Grammar, std::less<>>& commands() {
+    using A = ScriptPlayer::Action;
+    static const std::map<std::string, Grammar, std::less<>> table = {
+        {"wait", {A::Wait, 1}},        {"tap", {A::Tap, 2}},          {"press", {A::Press, 2}},
+        {"move", {A::Move, 2}},        {"release", {A::Release, 2}},  {"drag", {A::Drag, 5}},
+        {"key", {A::Key, 0}},          {"screenshot", {A::Screenshot, 0}}, {"dump-tree", {A::DumpTree, 0}},
+    };
+    return table;
+}
+
+std::string trim(std::string_view text) {
+    auto begin = text.find_first_not_of(" \t\r");
+    if (begin == std::string_view::npos) return {};
+    auto end = text.find_last_not_of(" \t\r");
+    return std::string(text.substr(begin, end - begin + 1));
+}
+
+std::optional<double> number(const std::string& word) {
+    double value = 0;
+    auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (error != std::errc() || end != word.data() + word.size() || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+ScriptPlayer ScriptPlayer::parse(std::string_view text, const std::string& name) {
+    ScriptPlayer player;
+    player.name_ = name;
+    std::istringstream lines{std::string(text)};
+    std::string raw;
+    for (int lineNumber = 1; std::getline(lines, raw); ++lineNumber) {
+        std::string line = trim(std::string_view(raw).substr(0, raw.find('#')));
+        if (line.empty()) continue;
+        auto fail = [&](const std::string& message) {
+            throw ScriptError(name + ":" + std::to_string(lineNumber) + ": " + message);
+        };
+        std::istringstream words(line);
+        std::string command;
+        words >> command;
+        auto found = commands().find(command);
+        if (found == commands().end()) fail("unknown step '" + command + "'");
+        Step step{found->second.action, lineNumber};
+
+        if (step.action == Action::Screenshot || step.action == Action::DumpTree) {
+            std::string file = trim(line.substr(command.size()));
+            if (file.empty()) fail(command + " needs a file name");
+            step.file = file;
+            player.steps_.push_back(std::move(step));
+            continue;
+        }
+        std::vector<std::string> arguments;
+        for (std::string word; words >> word;) arguments.push_back(word);
+        if (step.action == Action::Key) {
+            if (arguments.size() != 1) fail("key needs 'back' or a key code");
+            auto code = number(arguments[0]);
+            if (arguments[0] == "back") {
+                step.keyCode = KeyboardEvent::BACK;
+            } else if (code && *code == std::floor(*code) && *code >= 0 && *code < 2147483648.0) {
+                step.keyCode = int(*code);
+            } else {
+                fail("key needs 'back' or a key code, not '" + arguments[0] + "'");
+            }
+            player.steps_.push_back(std::move(step));
+            continue;
+        }
+        int wanted = found->second.numbers;
+        if (int(arguments.size()) != wanted)
+            fail(command + " needs " + std::to_string(wanted) + (wanted == 1 ? " number" : " numbers"));
+        std::vector<double> values;
+        for (auto& word : arguments) {
+            auto value = number(word);
+            if (!value) fail("'" + word + "' is not a number");
+            values.push_back(*value);
+        }
+        switch (step.action) {
+            case Action::Wait:
+                if (values[0] < 0) fail("wait needs a time of 0 or more seconds");
+                step.seconds = values[0];
+                break;
+            case Action::Drag:
+                if (values[4] < 0) fail("drag needs a duration of 0 or more seconds");
+                step.x1 = values[0], step.y1 = values[1], step.x2 = values[2], step.y2 = values[3];
+                step.seconds = values[4];
+                break;
+            default:
+                step.x1 = values[0], step.y1 = values[1];
+                break;
+        }
+        player.steps_.push_back(std::move(step));
+    }
+    return player;
+}
+
+ScriptPlayer ScriptPlayer::load(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::error_code error;
+    if (!in || std::filesystem::is_directory(path, error)) throw ScriptError("cannot read script " + path.string());
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) throw ScriptError("cannot read script " + path.string());
+    return parse(text.str(), path.string());
+}
+
+std::vector<std::filesystem::path> ScriptPlayer::outputFiles() const {
+    std::vector<std::filesystem::path> files;
+    for (auto& step : steps_)
+        if (!step.file.empty()) files.push_back(step.file);
+    return files;
+}
+
+void ScriptPlayer::start(Application& app, bool quitWhenDone) {
+    next_ = 0;
+    stepStarted_ = false;
+    hook_ = app.addFrameHook([this, &app, quitWhenDone](double) {
+        advance(app);
+        if (finished() && quitWhenDone) app.quit();
+    });
+}
+
+void ScriptPlayer::advance(Application& app) {
+    const double now = app.clock().now();
+    while (!finished()) {
+        const Step& step = steps_[next_];
+        if (!stepStarted_) {
+            stepStarted_ = true;
+            stepStart_ = now;
+            stepFrame_ = 0;
+        }
+        bool done = perform(app, step, now);
+        ++stepFrame_;
+        bool tookFrame = step.action != Action::Screenshot && step.action != Action::DumpTree &&
+                         step.action != Action::Wait;
+        if (!done) return;
+        ++next_;
+        stepStarted_ = false;
+        if (tookFrame) return;  // the next step starts with the next frame
+    }
+}
+
+bool ScriptPlayer::perform(Application& app, const Step& step, double now) {
+    SdlInput& input = app.input();
+    switch (step.action) {
+        case Action::Wait:
+            // Frames fall at 1/60 s steps that do not add up exactly; a hair early counts.
+            return now - stepStart_ >= step.seconds - 1e-6;
+        case Action::Press:
+            input.enqueueTouch(TOUCH_ID, TouchPhase::Began, step.x1, step.y1);
+            return true;
+        case Action::Move:
+            input.enqueueTouch(TOUCH_ID, TouchPhase::Moved, step.x1, step.y1);
+            return true;
+        case Action::Release:
+            input.enqueueTouch(TOUCH_ID, TouchPhase::Ended, step.x1, step.y1);
+            return true;
+        case Action::Tap:
+            input.enqueueTouch(TOUCH_ID, stepFrame_ == 0 ? TouchPhase::Began : TouchPhase::Ended, step.x1, step.y1);
+            return stepFrame_ > 0;
+        case Action::Drag: {
+            if (stepFrame_ == 0) {
+                input.enqueueTouch(TOUCH_ID, TouchPhase::Began, step.x1, step.y1);
+                dragAtEnd_ = false;
+                return false;
+            }
+            if (dragAtEnd_) {
+                input.enqueueTouch(TOUCH_ID, TouchPhase::Ended, step.x2, step.y2);
+                return true;
+            }
+            double f = step.seconds > 0 ? std::min(1.0, (now - stepStart_) / step.seconds) : 1.0;
+            if (f >= 1.0 - 1e-6) {
+                f = 1.0;
+                dragAtEnd_ = true;
+            }
+            input.enqueueTouch(TOUCH_ID, TouchPhase::Moved, step.x1 + (step.x2 - step.x1) * f,
+                               step.y1 + (step.y2 - step.y1) * f);
+            return false;
+        }
+        case Action::Key:
+            input.enqueueKey(KeyboardEvent::KEY_DOWN, step.keyCode);
+            input.enqueueKey(KeyboardEvent::KEY_UP, step.keyCode);
+            return true;
+        case Action::Screenshot:
+            if (!app.saveScreenshot(step.file)) {
+                failures_.push_back(name_ + ":" + std::to_string(step.line) + ": cannot write screenshot " +
+                                    step.file.string());
+                log::error(failures_.back());
+            }
+            return true;
+        case Action::DumpTree: {
+            std::ofstream out(step.file);
+            out << app.dumpTree().dump(2) << '\n';
+            if (!out) {
+                failures_.push_back(name_ + ":" + std::to_string(step.line) + ": cannot write tree " +
+                                    step.file.string());
+                log::error(failures_.back());
+            }
+            return true;
+        }
+    }
+    return true;
+}
+
+}  // namespace halvane::runtime

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "runtime/EventDispatcher.h"
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace halvane::runtime {
+
+class Application;
+
+// A script that cannot be read or understood; the message names the file and line.
+class ScriptError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Timed steps for headless tours, one a line ('#' starts a comment), in stage pixels and seconds:
+//   wait S · tap X Y · press X Y · move X Y · release X Y · drag X1 Y1 X2 Y2 DURATION
+//   key back · key CODE · screenshot FILE · dump-tree FILE
+// Each input step takes one frame (a tap two: press, then release; a drag one per frame of its
+// duration and one more to release); waits take their time; screenshots and tree dumps none.
+class ScriptPlayer {
+public:
+    enum class Action { Wait, Tap, Press, Move, Release, Drag, Key, Screenshot, DumpTree };
+    struct Step {
+        Action action;
+        int line;
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        double seconds = 0;  // a wait's or a drag's length
+        int keyCode = 0;
+        std::filesystem::path file = {};
+    };
+
+    // Throws ScriptError.
+    static ScriptPlayer parse(std::string_view text, const std::string& name = "script");
+    static ScriptPlayer load(const std::filesystem::path& path);
+
+    const std::vector<Step>& steps() const { return steps_; }
+    // The files the script writes.
+    std::vector<std::filesystem::path> outputFiles() const;
+
+    // Plays the script on the app from its next frame on, optionally quitting it at the end.
+    void start(Application& app, bool quitWhenDone);
+    bool finished() const { return next_ >= steps_.size(); }
+    // Outputs that could not be written, one message each.
+    const std::vector<std::string>& failures() const { return failures_; }
+
+    // The touch id the script's contacts use.
+    static constexpr int TOUCH_ID = 1;
+
+private:
+    void advance(Application& app);
+    // Runs the current step for this frame; true when it is done.
+    bool perform(Application& app, const Step& step, double now);
+
+    std::string name_;
+    std::vector<Step> steps_;
+    std::size_t next_ = 0;
+    // Progress within the current step.
+    bool stepStarted_ = false;
+    double stepStart_ = 0;
+    int stepFrame_ = 0;
+    bool dragAtEnd_ = false;
+    std::vector<std::string> failures_;
+    Subscription hook_;
+};
+
+}  // namespace halvane::runtime

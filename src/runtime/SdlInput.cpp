@@ -1,0 +1,123 @@
+#include "runtime/SdlInput.h"
+
+#include "runtime/KeyboardEvent.h"
+#include "runtime/Stage.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+namespace halvane::runtime {
+
+SdlInput::SdlInput(double stageWidth, double stageHeight) : stageWidth_(stageWidth), stageHeight_(stageHeight) {}
+
+void SdlInput::setWindowSize(int width, int height) {
+    scaleX_ = width > 0 ? stageWidth_ / width : 1;
+    scaleY_ = height > 0 ? stageHeight_ / height : 1;
+}
+
+int SdlInput::keyCodeFor(std::int32_t sdlKey) {
+    if (sdlKey == SDLK_ESCAPE || sdlKey == SDLK_AC_BACK) return KeyboardEvent::BACK;
+    return int(sdlKey);
+}
+
+int SdlInput::fingerId(std::int64_t sdlFinger, bool create) {
+    auto found = fingers_.find(sdlFinger);
+    if (found != fingers_.end()) return found->second;
+    if (!create) return -1;
+    // The smallest id no held finger uses, so ids stay small and are reused.
+    int id = 1;
+    auto taken = [this](int candidate) {
+        for (auto& [finger, used] : fingers_)
+            if (used == candidate) return true;
+        return false;
+    };
+    while (taken(id)) ++id;
+    fingers_[sdlFinger] = id;
+    return id;
+}
+
+bool SdlInput::handle(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            // Touch screens also report as a mouse; the finger events carry them.
+            if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) return true;
+            bool down = event.type == SDL_MOUSEBUTTONDOWN;
+            if (!down && !mouseDown_) return true;
+            mouseDown_ = down;
+            enqueueTouch(0, down ? TouchPhase::Began : TouchPhase::Ended, event.button.x * scaleX_,
+                         event.button.y * scaleY_);
+            return true;
+        }
+        case SDL_MOUSEMOTION:
+            if (event.motion.which == SDL_TOUCH_MOUSEID) return true;
+            enqueueTouch(0, mouseDown_ ? TouchPhase::Moved : TouchPhase::Hover, event.motion.x * scaleX_,
+                         event.motion.y * scaleY_);
+            return true;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            int id = fingerId(event.tfinger.fingerId, event.type == SDL_FINGERDOWN);
+            if (id < 0) return true;  // a finger that went down before we looked
+            TouchPhase phase = event.type == SDL_FINGERDOWN   ? TouchPhase::Began
+                               : event.type == SDL_FINGERUP ? TouchPhase::Ended
+                                                             : TouchPhase::Moved;
+            if (phase == TouchPhase::Ended) fingers_.erase(event.tfinger.fingerId);
+            enqueueTouch(id, phase, double(event.tfinger.x) * stageWidth_, double(event.tfinger.y) * stageHeight_);
+            return true;
+        }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            if (event.key.repeat) return true;
+            enqueueKey(event.type == SDL_KEYDOWN ? KeyboardEvent::KEY_DOWN : KeyboardEvent::KEY_UP,
+                       keyCodeFor(event.key.keysym.sym));
+            return true;
+        default:
+            return false;
+    }
+}
+
+void SdlInput::enqueueTouch(int touchId, TouchPhase phase, double stageX, double stageY) {
+    pending_.emplace_back(TouchReport{touchId, phase, stageX, stageY});
+}
+
+void SdlInput::enqueueKey(std::string_view type, int keyCode) {
+    pending_.emplace_back(KeyReport{std::string(type), keyCode});
+}
+
+void SdlInput::clear() {
+    pending_.clear();
+    fingers_.clear();
+    mouseDown_ = false;
+}
+
+int SdlInput::deliver(Stage& stage, double now) {
+    // Taken out first: listeners may queue more input, which waits for the next frame.
+    auto batch = std::move(pending_);
+    pending_.clear();
+    int unpreventedBackPresses = 0;
+    std::size_t next = 0;
+    try {
+        for (; next < batch.size(); ++next) {
+            if (auto* touch = std::get_if<TouchReport>(&batch[next])) {
+                stage.touchProcessor().enqueue(touch->id, touch->phase, touch->x, touch->y);
+                continue;
+            }
+            // Contacts before a key are processed before it.
+            stage.touchProcessor().advanceTime(now);
+            auto& key = std::get<KeyReport>(batch[next]);
+            bool notPrevented = stage.dispatchKeyEvent(key.type, key.keyCode);
+            if (notPrevented && key.type == KeyboardEvent::KEY_DOWN && key.keyCode == KeyboardEvent::BACK)
+                ++unpreventedBackPresses;
+        }
+        stage.touchProcessor().advanceTime(now);
+    } catch (...) {
+        auto rest = batch.begin() + std::ptrdiff_t(std::min(next + 1, batch.size()));
+        pending_.insert(pending_.begin(), std::make_move_iterator(rest), std::make_move_iterator(batch.end()));
+        throw;
+    }
+    return unpreventedBackPresses;
+}
+
+}  // namespace halvane::runtime

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "runtime/Touch.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+union SDL_Event;
+
+namespace halvane::runtime {
+
+class Stage;
+
+// The input step of a frame. SDL's mouse, finger and key events (and the harness's synthetic
+// contacts) are queued as they arrive and delivered to the stage together, in order: the mouse is
+// touch 0 (Hover while no button is held), each finger has its own id from 1 up, at its position
+// scaled to stage pixels; Escape and the Android back key are the back key.
+class SdlInput {
+public:
+    SdlInput(double stageWidth, double stageHeight);
+
+    // The window's size in its own pixels, when it differs from the stage's.
+    void setWindowSize(int width, int height);
+
+    // Queues what the event means; false when it is no input event.
+    bool handle(const SDL_Event& event);
+    void enqueueTouch(int touchId, TouchPhase phase, double stageX, double stageY);
+    void enqueueKey(std::string_view type, int keyCode);
+    bool hasPending() const { return !pending_.empty(); }
+    // Drops queued input and forgets held fingers (the app lost focus).
+    void clear();
+
+    // Hands the queue to the stage: contacts to its touch processor, stamped with now, keys
+    // broadcast. Returns how many back-key presses no listener prevented, whose default action is
+    // the caller's. An exception from a listener leaves the rest of the queue for the next call.
+    int deliver(Stage& stage, double now);
+
+    // Maps an SDL key to the code the stage reports.
+    static int keyCodeFor(std::int32_t sdlKey);
+
+private:
+    struct TouchReport {
+        int id;
+        TouchPhase phase;
+        double x, y;
+    };
+    struct KeyReport {
+        std::string type;
+        int keyCode;
+    };
+
+    int fingerId(std::int64_t sdlFinger, bool create);
+
+    double stageWidth_, stageHeight_;
+    double scaleX_ = 1, scaleY_ = 1;  // window pixels to stage pixels
+    std::vector<std::variant<TouchReport, KeyReport>> pending_;
+    std::map<std::int64_t, int> fingers_;
+    bool mouseDown_ = false;
+};
+
+}  // namespace halvane::runtime

@@ -1,0 +1,125 @@
+#include "runtime/KeyboardEvent.h"
+#include "runtime/Quad.h"
+#include "runtime/ScriptPlayer.h"
+#include "runtime/TouchEvent.h"
+#include "support/TestApp.h"
+#include "support/TestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace halvane::runtime;
+using halvane::test::TempDir;
+using halvane::test::TestApp;
+
+TEST(ScriptTest, ParsesStepsCommentsAndBlankLines) {
+    ScriptPlayer script = ScriptPlayer::parse(
+        "# a tour\n"
+        "\n"
+        "wait 0.5\n"
+        "  tap 10 20   # the first strip\n"
+        "drag 1 2 3 4 0.25\r\n"
+        "key back\n"
+        "key 65\n"
+        "screenshot out dir/shot one.png\n"
+        "dump-tree tree.json\n");
+    const auto& steps = script.steps();
+    ASSERT_EQ(steps.size(), 7u);
+    EXPECT_EQ(steps[0].action, ScriptPlayer::Action::Wait);
+    EXPECT_EQ(steps[0].seconds, 0.5);
+    EXPECT_EQ(steps[1].action, ScriptPlayer::Action::Tap);
+    EXPECT_EQ(steps[1].line, 4);
+    EXPECT_EQ(steps[1].y1, 20);
+    EXPECT_EQ(steps[2].x2, 3);
+    EXPECT_EQ(steps[2].seconds, 0.25);
+    EXPECT_EQ(steps[3].keyCode, KeyboardEvent::BACK);
+    EXPECT_EQ(steps[4].keyCode, 65);
+    EXPECT_EQ(steps[5].file, "out dir/shot one.png");
+    EXPECT_EQ(script.outputFiles().size(), 2u);
+}
+
+TEST(ScriptTest, RejectsBadLinesNamingFileAndLine) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"jump 1 2", "tour:1: unknown step 'jump'"},
+        {"\ntap 1", "tour:2: tap needs 2 numbers"},
+        {"tap 1 two", "'two' is not a number"},
+        {"wait -1", "wait needs a time"},
+        {"drag 0 0 1 1", "drag needs 5 numbers"},
+        {"key", "key needs"},
+        {"key menu", "not 'menu'"},
+        {"screenshot", "screenshot needs a file name"},
+    };
+    for (auto [text, message] : cases) {
+        try {
+            ScriptPlayer::parse(text, "tour");
+            ADD_FAILURE() << "accepted " << text;
+        } catch (const ScriptError& error) {
+            EXPECT_NE(std::string(error.what()).find(message), std::string::npos) << error.what();
+        }
+    }
+    EXPECT_THROW(ScriptPlayer::load("/nonexistent/tour.txt"), ScriptError);
+}
+
+TEST(ScriptTest, PlaysInputAtItsTimesAndWritesOutputs) {
+    TempDir dir;
+    TestApp test(100, 200);
+    auto quad = test.stage().addChild(std::make_shared<Quad>(100, 200));
+    quad->setName("target");
+    struct Seen {
+        TouchPhase phase;
+        double x, y, time;
+    };
+    std::vector<Seen> seen;
+    auto touches = quad->addEventListener<TouchEvent>(TouchEvent::TOUCH, [&](TouchEvent& e) {
+        if (const Touch* t = e.getTouch(quad.get()); t && t->phase() != TouchPhase::Stationary)
+            seen.push_back({t->phase(), t->globalX(), t->globalY(), test.clock().now()});
+    });
+    std::vector<int> keys;
+    auto keyListener = quad->addEventListener<KeyboardEvent>(KeyboardEvent::KEY_DOWN, [&](KeyboardEvent& e) {
+        keys.push_back(e.keyCode());
+        e.preventDefault();
+    });
+
+    ScriptPlayer script = ScriptPlayer::parse("wait 0.5\n"
+                                              "tap 10 20\n"
+                                              "drag 0 0 60 0 0.1\n"
+                                              "key back\n"
+                                              "screenshot " + (dir / "shot.png").string() + "\n"
+                                              "dump-tree " + (dir / "tree.json").string() + "\n");
+    script.start(test.app(), true);
+    long long frames = test.app().run({.frames = 1000});
+    EXPECT_TRUE(script.finished());
+    EXPECT_TRUE(script.failures().empty());
+    EXPECT_LT(frames, 60);  // it quit at the end
+
+    ASSERT_GE(seen.size(), 6u);
+    EXPECT_EQ(seen[0].phase, TouchPhase::Began);
+    EXPECT_NEAR(seen[0].time, 0.5, 1.0 / 60 + 1e-9);
+    EXPECT_EQ(seen[1].phase, TouchPhase::Ended);
+    EXPECT_NEAR(seen[1].time - seen[0].time, 1.0 / 60, 1e-9);
+    EXPECT_EQ(seen[2].phase, TouchPhase::Began);
+    EXPECT_EQ(seen[2].x, 0);
+    EXPECT_EQ(seen.back().phase, TouchPhase::Ended);
+    EXPECT_EQ(seen.back().x, 60);
+    EXPECT_NEAR(seen.back().time - seen[2].time, 0.1 + 1.0 / 60, 1e-6);
+    for (std::size_t i = 3; i + 1 < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].phase, TouchPhase::Moved);
+        EXPECT_GT(seen[i].x, seen[i - 1].x);
+    }
+    EXPECT_EQ(keys, (std::vector<int>{KeyboardEvent::BACK}));
+    EXPECT_EQ(Bitmap::loadPNG(dir / "shot.png").height(), 200);
+    std::ifstream tree(dir / "tree.json");
+    auto json = nlohmann::json::parse(tree);
+    EXPECT_EQ(json["children"][0]["name"], "target");
+}
+
+TEST(ScriptTest, UnwritableOutputIsReportedAndTheTourGoesOn) {
+    TestApp test(100, 200);
+    ScriptPlayer script = ScriptPlayer::parse("screenshot /nonexistent/shot.png\nwait 0.1\n", "tour");
+    script.start(test.app(), true);
+    test.app().run({.frames = 100});
+    EXPECT_TRUE(script.finished());
+    ASSERT_EQ(script.failures().size(), 1u);
+    EXPECT_NE(script.failures()[0].find("tour:1"), std::string::npos);
+}
