@@ -77,7 +77,7 @@ void WebKitView::dispose() {
 
 void WebKitView::load(const std::string& url) {
     if (!view_) return;
-    requestedUrl_ = url;
+    ownLoadPending_ = true;
     location_ = url;
     loadFailed_ = false;
     webkit_web_view_load_uri(view_, url.c_str());
@@ -132,12 +132,11 @@ int WebKitView::onDecidePolicy(::WebKitWebView*, void* decisionPointer, int type
     if (!action) return FALSE;
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     std::string location = uri ? uri : "";
-    if (!webkit_navigation_action_is_redirect(action) && !self->requestedUrl_.empty() &&
-        location == self->requestedUrl_) {
-        self->requestedUrl_.clear();
-        return FALSE;
-    }
-    self->requestedUrl_.clear();
+    // WebKit may normalise the address given to load(), so the first navigation after it is taken
+    // as that load whatever its spelling.
+    bool ownLoad = self->ownLoadPending_ && !webkit_navigation_action_is_redirect(action);
+    self->ownLoadPending_ = false;
+    if (ownLoad) return FALSE;
     auto keepAlive = self->weak_from_this().lock();
     LocationChangeEvent changing(LOCATION_CHANGING, location);
     self->dispatchEvent(changing);

@@ -50,7 +50,7 @@ private:
     WindowOrigin windowOrigin_;
     GtkWidget* window_ = nullptr;
     ::WebKitWebView* view_ = nullptr;
-    std::string requestedUrl_;  // load()'s own navigation is not announced
+    bool ownLoadPending_ = false;  // load()'s own navigation is not announced
     bool loadFailed_ = false;
 };
 

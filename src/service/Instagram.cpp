@@ -354,6 +354,7 @@ void Instagram::unlikePhoto(std::shared_ptr<Photo> photo, InstagramCompleteHandl
 
 void Instagram::changeLike(std::shared_ptr<Photo> photo, bool like, InstagramCompleteHandler onComplete,
                            InstagramErrorHandler onError) {
+    if (!photo) throw std::invalid_argument("likePhoto/unlikePhoto need a photo");
     const auto url = apiPath({"/v1/media/", photo->id, "/likes"});
     InstagramURLLoader::Request request = like ? InstagramURLLoader::Request{"POST", url, false, {}, {{"access_token", TOKEN}}}
                                                : InstagramURLLoader::Request{"DELETE", url, false, {{"access_token", TOKEN}}, {}};
@@ -371,6 +372,7 @@ void Instagram::changeLike(std::shared_ptr<Photo> photo, bool like, InstagramCom
 
 void Instagram::submitComment(std::shared_ptr<Photo> photo, const std::string& comment,
                               InstagramCompleteHandler onComplete, InstagramErrorHandler onError) {
+    if (!photo) throw std::invalid_argument("submitComment needs a photo");
     startRequest({"POST", apiPath({"/v1/media/", photo->id, "/comments"}), false, {},
                   {{"access_token", TOKEN}, {"text", comment}}},
                  std::move(onComplete), std::move(onError));
@@ -378,6 +380,7 @@ void Instagram::submitComment(std::shared_ptr<Photo> photo, const std::string& c
 
 void Instagram::changeUserFollowState(std::shared_ptr<User> user, std::function<void()> onComplete,
                                       std::function<void()> onError) {
+    if (!user) throw std::invalid_argument("changeUserFollowState needs a user");
     if (user->changingFollowState) return;
     user->changingFollowState = true;
     // A pending request to a private account is withdrawn, like a follow.

@@ -160,8 +160,8 @@ void writeMany(const std::filesystem::path& dataDir, const std::string& writer, 
 TEST_F(SharedObjectStoreTest, ConcurrentWritersOnOneFileLoseNothing) {
     constexpr int COUNT = 60;
     openDatabase();  // the file exists before the writers race
-    std::thread a([&] { writeMany(dir.path(), "a", COUNT); });
-    std::thread b([&] { writeMany(dir.path(), "b", COUNT); });
+    // The other process is forked before any thread starts: a child forked from threads may
+    // inherit a lock held by one of them.
     pid_t child = fork();
     if (child == 0) {
         try {
@@ -172,6 +172,8 @@ TEST_F(SharedObjectStoreTest, ConcurrentWritersOnOneFileLoseNothing) {
         }
     }
     ASSERT_GT(child, 0);
+    std::thread a([&] { writeMany(dir.path(), "a", COUNT); });
+    std::thread b([&] { writeMany(dir.path(), "b", COUNT); });
     a.join();
     b.join();
     int status = 0;

@@ -87,6 +87,13 @@ TEST_F(WebKitViewTest, RefusedRedirectIsNeverLoaded) {
     EXPECT_EQ(completes, 0);
 }
 
+TEST_F(WebKitViewTest, UnreachablePageIsAnError) {
+    server.stop();
+    view->load(server.url("/page"));
+    ASSERT_TRUE(pump([&] { return !errors.empty(); }));
+    EXPECT_EQ(completes, 0);
+}
+
 }  // namespace
 
 #endif
