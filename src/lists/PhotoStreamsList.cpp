@@ -77,11 +77,15 @@ void PhotoStreamsList::removePhotoStreamAt(int index) {
 void PhotoStreamsList::addUserChronologically(const std::shared_ptr<User>& user) {
     auto items = getActiveDataProvider();
     if (!items || !user) return;
+    const auto strip = [&](int position) { return items->getItemAt(position).get<PhotoStreamsListPhotoStreamItem>(); };
+    // A listed user is found wherever it is, not only above its place in the order.
     for (int position = 1; position < items->length() - 1; ++position) {
-        auto item = items->getItemAt(position).get<PhotoStreamsListPhotoStreamItem>();
-        if (!item || !item->photoStream) continue;
-        if (item->photoStream->id == user->id) return;
-        auto listed = std::dynamic_pointer_cast<User>(item->photoStream);
+        auto item = strip(position);
+        if (item && item->photoStream && item->photoStream->id == user->id) return;
+    }
+    for (int position = 1; position < items->length() - 1; ++position) {
+        auto item = strip(position);
+        auto listed = item ? std::dynamic_pointer_cast<User>(item->photoStream) : nullptr;
         if (listed && User::compareUsersChronologically(*user, *listed) < 0) {
             addPhotoStreamAt(user, position);
             return;
