@@ -3,7 +3,10 @@
 #include "ListsFixture.h"
 #include "lists/PhotoStreamsListItemRenderer.h"
 #include "lists/PhotoStreamsListPhotoStreamItem.h"
+#include "runtime/SdlInput.h"
 #include "shell/Constants.h"
+
+#include <SDL.h>
 
 namespace halvane::test {
 namespace {
@@ -263,6 +266,34 @@ TEST_F(PhotoStreamsListTest, VerticalDragWaitsForAScrollingStrip) {
     frames(300);
     EXPECT_FALSE(list->isScrolling());
     EXPECT_FALSE(ScrollingManager::isMainListScrolling);
+}
+
+TEST_F(PhotoStreamsListTest, WheelScrollsTheListOrTheStripUnderThePointer) {
+    addUsers(10, 20);
+    runtime::SdlInput input(540, 960);
+    auto turn = [&](float dx, float dy) {
+        SDL_Event event{};
+        event.type = SDL_MOUSEWHEEL;
+        event.wheel.preciseX = dx;
+        event.wheel.preciseY = dy;
+        event.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+        event.wheel.mouseX = 100;
+        event.wheel.mouseY = 200;  // on the first strip
+        ASSERT_TRUE(input.handle(event));
+        input.deliver(*stage, 0);
+        frames(30);
+    };
+    auto* strip = rendererOf(1)->photoStreamItemView()->negative().get();
+    turn(0, -1);  // towards the user: down the list
+    EXPECT_GT(list->verticalScrollPosition(), 0);
+    EXPECT_EQ(strip->getHorizontalScrollPosition(), 0);
+
+    list->setVerticalScrollPosition(0);
+    stage->validate();
+    strip = rendererOf(1)->photoStreamItemView()->negative().get();
+    turn(1, 0);
+    EXPECT_GT(strip->getHorizontalScrollPosition(), 0);
+    EXPECT_EQ(list->verticalScrollPosition(), 0);
 }
 
 TEST_F(PhotoStreamsListTest, DisposingTheListDisposesItsTitleView) {
