@@ -102,7 +102,7 @@ private:
     const ListCollection* items_ = nullptr;
     std::function<void()> changed_;
 
-    friend class ScrollList;
+    friend class ListDataViewPort;
     void setUnknownItemSize(double value);
 };
 

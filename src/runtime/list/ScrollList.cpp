@@ -3,12 +3,8 @@
 #include "runtime/EnterFrameEvent.h"
 #include "runtime/Stage.h"
 #include "runtime/TouchEvent.h"
-#include "runtime/list/CollectionEvent.h"
-#include "runtime/list/RendererEvent.h"
-#include "runtime/list/VerticalLayout.h"
 #include "runtime/scroll/PageSnap.h"
 
-#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -19,312 +15,22 @@ namespace {
 // A wheel step of 0.3 inch at the default density.
 constexpr double DEFAULT_WHEEL_STEP = 0.3 * DragThreshold::DEFAULT_DPI;
 
-bool holdsIndex(const std::vector<int>& indices, int index) {
-    return std::find(indices.begin(), indices.end(), index) != indices.end();
-}
-
 }  // namespace
 
 ScrollList::ScrollList() : wheelStep_(DEFAULT_WHEEL_STEP) {
-    viewPort_ = addChild(std::make_shared<DisplayObjectContainer>());
-    setLayout(nullptr);
+    viewPort_ = addChild(std::make_shared<ListDataViewPort>(*this));
     touchSubscription_ = addEventListener<TouchEvent>(TouchEvent::TOUCH, [this](TouchEvent& e) { onTouch(e); });
     // A list off the stage holds no renderers (a row waiting in its list's pool keeps no cells
     // and so no images); it binds them again when it returns.
     removedFromStage_ = addEventListener(Event::REMOVED_FROM_STAGE, [this] {
         forgetTouch();
         stopScrolling();
-        releaseRenderers();
+        viewPort_->releaseRenderers();
         invalidate();
     });
 }
 
-ScrollList::~ScrollList() {
-    if (layout_) layout_->setChangeListener(nullptr);
-    for (auto* slots : {&active_, &pool_}) {
-        for (auto& slot : *slots) slot.renderer->setOwner(nullptr);
-    }
-    if (typicalRenderer_) typicalRenderer_->renderer->setOwner(nullptr);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Items and renderers
-
-void ScrollList::setDataProvider(std::shared_ptr<ListCollection> collection) {
-    if (collection == dataProvider_) return;
-    dataProvider_ = std::move(collection);
-    watchCollection();
-    layout_->resetItems(dataProvider_ ? dataProvider_->length() : 0);
-    if (typicalItem_.empty()) typicalSizeValid_ = false;
-    selectedIndex_ = -1;
-    invalidate();
-}
-
-void ScrollList::watchCollection() {
-    collectionSubscriptions_.clear();
-    if (!dataProvider_) return;
-    auto listen = [this](std::string_view type) {
-        collectionSubscriptions_ += dataProvider_->addEventListener(type, [this](Event& e) { onCollectionChange(e); });
-    };
-    listen(CollectionEvent::ADD_ITEM);
-    listen(CollectionEvent::REMOVE_ITEM);
-    listen(CollectionEvent::REPLACE_ITEM);
-    listen(CollectionEvent::RESET);
-}
-
-void ScrollList::onCollectionChange(Event& event) {
-    auto* change = dynamic_cast<CollectionEvent*>(&event);
-    if (!change) return;
-    const int index = change->index();
-    const std::string& type = change->type();
-    if (type == CollectionEvent::ADD_ITEM) {
-        layout_->insertItemAt(index);
-        for (auto& slot : active_) {
-            if (slot.renderer->index() >= index) slot.renderer->setIndex(slot.renderer->index() + 1);
-        }
-        if (selectedIndex_ >= index) ++selectedIndex_;
-    } else if (type == CollectionEvent::REMOVE_ITEM) {
-        layout_->removeItemAt(index);
-        auto removed = std::find_if(active_.begin(), active_.end(),
-                                    [index](const Slot& s) { return s.renderer->index() == index; });
-        if (removed != active_.end()) {
-            Slot slot = std::move(*removed);
-            active_.erase(removed);
-            unbind(slot, true);
-        }
-        for (auto& slot : active_) {
-            if (slot.renderer->index() > index) slot.renderer->setIndex(slot.renderer->index() - 1);
-        }
-        if (selectedIndex_ == index) selectedIndex_ = -1;
-        else if (selectedIndex_ > index) --selectedIndex_;
-    } else if (type == CollectionEvent::REPLACE_ITEM) {
-        // The renderer at index is rebound at the next validation, its data no longer matching.
-        layout_->forgetItemAt(index);
-    } else {
-        layout_->resetItems(dataProvider_->length());
-        selectedIndex_ = -1;
-    }
-    if (typicalItem_.empty() && (index <= 0)) typicalSizeValid_ = false;
-    invalidate();
-}
-
-void ScrollList::setItemRendererFactory(ItemRendererFactory factory) {
-    // A std::function cannot be compared; every assignment counts as a new factory.
-    disposeRenderers();
-    factory_ = std::move(factory);
-    typicalSizeValid_ = false;
-    invalidate();
-}
-
-void ScrollList::setTypicalItem(ListItem item) {
-    if (item == typicalItem_) return;
-    typicalItem_ = std::move(item);
-    typicalSizeValid_ = false;
-    invalidate();
-}
-
-void ScrollList::setLayout(std::shared_ptr<ListLayout> layout) {
-    if (!layout) layout = std::make_shared<VerticalLayout>();
-    if (layout == layout_) return;
-    if (layout_) layout_->setChangeListener(nullptr);
-    layout_ = std::move(layout);
-    layout_->setChangeListener([this] { invalidate(); });
-    layout_->resetItems(dataProvider_ ? dataProvider_->length() : 0);
-    typicalSizeValid_ = false;
-    invalidate();
-}
-
-std::vector<IListItemRenderer*> ScrollList::activeItemRenderers() const {
-    std::vector<IListItemRenderer*> result;
-    for (auto& slot : active_) result.push_back(slot.renderer.get());
-    std::sort(result.begin(), result.end(), [](auto* a, auto* b) { return a->index() < b->index(); });
-    return result;
-}
-
-IListItemRenderer* ScrollList::itemRendererAt(int index) const {
-    for (auto& slot : active_) {
-        if (slot.renderer->index() == index) return slot.renderer.get();
-    }
-    return nullptr;
-}
-
-void ScrollList::setIsSelectable(bool value) {
-    selectable_ = value;
-    if (!value) setSelectedIndex(-1);
-}
-
-void ScrollList::setSelectedIndex(int index) {
-    if (!selectable_ || !dataProvider_ || index < 0 || index >= dataProvider_->length()) index = -1;
-    if (index == selectedIndex_) return;
-    selectedIndex_ = index;
-    changingSelection_ = true;
-    for (auto& slot : active_) slot.renderer->setSelected(slot.renderer->index() == index);
-    changingSelection_ = false;
-    dispatchEventWith(Event::CHANGE);
-}
-
-void ScrollList::onRendererSelection(IListItemRenderer& renderer) {
-    if (changingSelection_) return;
-    if (renderer.isSelected()) {
-        if (!selectable_) {
-            changingSelection_ = true;
-            renderer.setSelected(false);
-            changingSelection_ = false;
-            return;
-        }
-        setSelectedIndex(renderer.index());
-    } else if (renderer.index() == selectedIndex_) {
-        setSelectedIndex(-1);
-    }
-}
-
-// ---------------------------------------------------------------------------------------------
-// Binding
-
-ScrollList::Slot ScrollList::takeRenderer() {
-    if (!pool_.empty()) {
-        Slot slot = std::move(pool_.back());
-        pool_.pop_back();
-        return slot;
-    }
-    std::shared_ptr<IListItemRenderer> renderer = factory_();
-    DisplayObject* object = renderer ? renderer->displayObject() : nullptr;
-    if (!object) throw std::logic_error("an item renderer factory must make display objects");
-    return {renderer, object->shared_from_this(), {}};
-}
-
-void ScrollList::bind(Slot& slot, int index, const ListItem& item) {
-    IListItemRenderer& renderer = *slot.renderer;
-    renderer.setOwner(this);
-    renderer.setIndex(index);
-    if (!(renderer.data() == item)) renderer.setData(item);
-    changingSelection_ = true;
-    renderer.setSelected(index == selectedIndex_);
-    changingSelection_ = false;
-    if (slot.object->parent() != viewPort_.get()) viewPort_->addChild(slot.object);
-    if (!slot.selection.active()) {
-        slot.selection = slot.object->addEventListener(
-            Event::CHANGE, [this, raw = slot.renderer.get()] { onRendererSelection(*raw); });
-    }
-}
-
-void ScrollList::unbind(Slot& slot, bool notify) {
-    if (notify) {
-        RendererEvent event(RENDERER_REMOVE, *slot.renderer);
-        dispatchEvent(event);
-    }
-    slot.selection.reset();
-    changingSelection_ = true;
-    slot.renderer->setSelected(false);
-    changingSelection_ = false;
-    slot.renderer->setData({});
-    slot.renderer->setIndex(-1);
-    viewPort_->removeChild(slot.object.get());
-    if (!slot.object->isDisposed()) pool_.push_back(std::move(slot));
-}
-
-void ScrollList::releaseRenderers() {
-    returnTypicalRenderer();
-    while (!active_.empty()) {
-        Slot slot = std::move(active_.back());
-        active_.pop_back();
-        unbind(slot, true);
-    }
-}
-
-void ScrollList::disposeRenderers() {
-    releaseRenderers();
-    std::vector<Slot> pool = std::move(pool_);
-    pool_.clear();
-    for (auto& slot : pool) {
-        slot.renderer->setOwner(nullptr);
-        slot.object->dispose();
-    }
-}
-
-void ScrollList::returnTypicalRenderer() {
-    if (!typicalRenderer_) return;
-    Slot slot = std::move(*typicalRenderer_);
-    typicalRenderer_.reset();
-    unbind(slot, false);
-}
-
-void ScrollList::measureTypicalItem() {
-    typicalSizeValid_ = true;
-    const int count = dataProvider_->length();
-    const ListItem typical = !typicalItem_.empty() ? typicalItem_ : (count > 0 ? dataProvider_->getItemAt(0) : ListItem());
-    if (typical.empty()) {
-        layout_->setTypicalItemSize(0);
-        return;
-    }
-    IListItemRenderer* renderer = nullptr;
-    for (auto& slot : active_) {
-        if (slot.renderer->data() == typical) renderer = slot.renderer.get();
-    }
-    if (!renderer) {
-        // Bound quietly; it becomes the item's renderer if the item is in view, else it goes back
-        // to the pool at the end of the pass.
-        if (!typicalRenderer_) {
-            typicalRenderer_ = takeRenderer();
-            bind(*typicalRenderer_, dataProvider_->getItemIndex(typical), typical);
-        }
-        renderer = typicalRenderer_->renderer.get();
-    }
-    if (auto* object = renderer->displayObject()) object->validateForRender();
-    layout_->setTypicalItemSize(layout_->isVertical() ? renderer->layoutHeight() : renderer->layoutWidth());
-}
-
-void ScrollList::bindVisible(const std::vector<int>& indices, std::vector<IListItemRenderer*>& added) {
-    const auto& items = dataProvider_->items();
-    // Renderers that left the view, or whose item was replaced, go back to the pool first, so
-    // the items that entered it reuse them.
-    for (std::size_t i = active_.size(); i-- > 0;) {
-        IListItemRenderer& renderer = *active_[i].renderer;
-        const int index = renderer.index();
-        const bool stillShown = holdsIndex(indices, index) && index < static_cast<int>(items.size()) &&
-                                renderer.data() == items[static_cast<std::size_t>(index)];
-        if (stillShown) continue;
-        Slot slot = std::move(active_[i]);
-        active_.erase(active_.begin() + static_cast<std::ptrdiff_t>(i));
-        unbind(slot, true);
-    }
-    for (int index : indices) {
-        if (itemRendererAt(index)) continue;
-        const ListItem& item = items[static_cast<std::size_t>(index)];
-        Slot slot;
-        if (typicalRenderer_ && typicalRenderer_->renderer->data() == item) {
-            slot = std::move(*typicalRenderer_);
-            typicalRenderer_.reset();
-        } else {
-            slot = takeRenderer();
-        }
-        bind(slot, index, item);
-        added.push_back(slot.renderer.get());
-        active_.push_back(std::move(slot));
-    }
-}
-
-void ScrollList::measureAndPlace() {
-    const bool vertical = layout_->isVertical();
-    double cross = 0;
-    for (auto& slot : active_) {
-        IListItemRenderer& renderer = *slot.renderer;
-        slot.object->validateForRender();
-        const double along = vertical ? renderer.layoutHeight() : renderer.layoutWidth();
-        cross = std::max(cross, vertical ? renderer.layoutWidth() : renderer.layoutHeight());
-        if (layout_->setMeasuredItemSize(renderer.index(), along)) invalid_ = true;
-    }
-    contentCross_ = cross + layout_->crossPaddingBefore() + layout_->crossPaddingAfter();
-    layout_->prepare(dataProvider_.get(), dataProvider_->length());
-    for (auto& slot : active_) {
-        const double start = layout_->itemStart(slot.renderer->index());
-        if (vertical) {
-            slot.object->setPosition(layout_->crossPaddingBefore(), start);
-        } else {
-            slot.object->setPosition(start, layout_->crossPaddingBefore());
-        }
-    }
-}
+ScrollList::~ScrollList() { viewPort_->detachOwner(); }
 
 // ---------------------------------------------------------------------------------------------
 // Validation
@@ -333,62 +39,41 @@ void ScrollList::invalidate() { invalid_ = true; }
 
 void ScrollList::validate() {
     if (validating_ || !invalid_) return;
+    // Cleared also when a factory or a listener throws, so the list can lay out again.
+    struct Guard {
+        bool& flag;
+        ~Guard() { flag = false; }
+    } guard{validating_};
     validating_ = true;
     for (int pass = 0; pass < MAX_LAYOUT_PASSES && invalid_; ++pass) {
         invalid_ = false;
         layoutPass();
     }
-    validating_ = false;
 }
 
 void ScrollList::layoutPass() {
-    if (!visible() || !stage() || !dataProvider_ || !factory_) {
-        // A hidden list, one off the stage, or one without items holds no renderers.
-        if (!dataProvider_ || !factory_) {
-            disposeRenderers();
-            contentCross_ = 0;
-            layout_->resetItems(0);
-            layout_->prepare(nullptr, 0);
-            if (visible()) updateScrollRange();
-        } else {
-            releaseRenderers();
-        }
+    if (!viewPort_->canBind()) {
+        viewPort_->clear();
+        if (visible()) updateScrollRange();
         return;
     }
-    const int count = dataProvider_->length();
-    const double viewExtent = layout_->isVertical() ? viewHeight_ : viewWidth_;
-    layout_->setUnknownItemSize(viewExtent > 0 ? viewExtent : 1);
-    if (!typicalSizeValid_) measureTypicalItem();
-    layout_->prepare(dataProvider_.get(), count);
-    updateScrollRange();
-
-    layout_->getVisibleIndicesAtScrollPosition(h_.position(), v_.position(), viewWidth_, viewHeight_, count,
-                                               visibleIndices_);
-    std::erase_if(visibleIndices_, [count](int i) { return i < 0 || i >= count; });
-    std::sort(visibleIndices_.begin(), visibleIndices_.end());
-    visibleIndices_.erase(std::unique(visibleIndices_.begin(), visibleIndices_.end()), visibleIndices_.end());
-
-    std::vector<IListItemRenderer*> added;
-    bindVisible(visibleIndices_, added);
-    returnTypicalRenderer();
-    measureAndPlace();
-    updateScrollRange();
-
-    for (auto* renderer : added) {
-        // A listener of an earlier notice may have unbound it already.
-        if (std::none_of(active_.begin(), active_.end(), [renderer](const Slot& s) { return s.renderer.get() == renderer; }))
-            continue;
-        RendererEvent event(RENDERER_ADD, *renderer);
-        dispatchEvent(event);
+    if (!visible() || !stage()) {
+        // A hidden list, or one off the stage, holds no renderers.
+        viewPort_->releaseRenderers();
+        return;
     }
+    viewPort_->prepare(viewWidth_, viewHeight_);
+    updateScrollRange();
+    bool moved = false;
+    const auto added = viewPort_->refresh(h_.position(), v_.position(), viewWidth_, viewHeight_, moved);
+    if (moved) invalid_ = true;
+    updateScrollRange();
+    viewPort_->announce(added);
 }
 
 void ScrollList::updateScrollRange() {
-    const double content = layout_->contentSize();
-    const double width = layout_->isVertical() ? contentCross_ : content;
-    const double height = layout_->isVertical() ? content : contentCross_;
-    h_.setMaximum(width - viewWidth_);
-    v_.setMaximum(height - viewHeight_);
+    h_.setMaximum(viewPort_->contentWidth() - viewWidth_);
+    v_.setMaximum(viewPort_->contentHeight() - viewHeight_);
     updatePageSizes();
     // Content that shrank under a list at rest pulls the position back into range.
     if (!isDragging()) {
@@ -407,9 +92,7 @@ void ScrollList::setSize(double width, double height) {
     if (width == viewWidth_ && height == viewHeight_) return;
     viewWidth_ = width;
     viewHeight_ = height;
-    // Renderers often size themselves from the list (square cells as high as the list).
-    typicalSizeValid_ = false;
-    layout_->resetItems(dataProvider_ ? dataProvider_->length() : 0);
+    viewPort_->viewResized();
     updateClip();
     updatePageSizes();
     invalidate();
@@ -434,12 +117,15 @@ void ScrollList::updateClip() {
 
 void ScrollList::setVisible(bool value) {
     DisplayObjectContainer::setVisible(value);
-    if (!value) {
-        forgetTouch();
-        stopScrolling();
-        releaseRenderers();
-    }
     invalidate();
+    if (value) {
+        onShow();
+        return;
+    }
+    forgetTouch();
+    stopScrolling();
+    onHide();
+    if (!visible()) viewPort_->releaseRenderers();
 }
 
 DisplayObject* ScrollList::hitTest(Point localPoint) {
@@ -455,8 +141,6 @@ Rectangle ScrollList::transformedBounds(const Matrix& localToTarget) const {
 void ScrollList::dispose() {
     if (isDisposed()) return;
     enterFrame_.reset();
-    collectionSubscriptions_.clear();
-    disposeRenderers();
     DisplayObjectContainer::dispose();
 }
 

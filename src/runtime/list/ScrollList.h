@@ -2,10 +2,7 @@
 
 #include "runtime/DisplayObjectContainer.h"
 #include "runtime/EventDispatcher.h"
-#include "runtime/list/ItemRendererFactory.h"
-#include "runtime/list/ListCollection.h"
-#include "runtime/list/ListItem.h"
-#include "runtime/list/ListLayout.h"
+#include "runtime/list/ListDataViewPort.h"
 #include "runtime/list/ScrollAxis.h"
 #include "runtime/list/ScrollPolicy.h"
 #include "runtime/scroll/DragThreshold.h"
@@ -52,32 +49,32 @@ public:
 
     // --- Items and renderers
 
-    const std::shared_ptr<ListCollection>& dataProvider() const { return dataProvider_; }
+    const std::shared_ptr<ListCollection>& dataProvider() const { return viewPort_->dataProvider(); }
     // Null shows nothing: the next validation unbinds and disposes every renderer.
-    void setDataProvider(std::shared_ptr<ListCollection> collection);
-    const ItemRendererFactory& itemRendererFactory() const { return factory_; }
+    void setDataProvider(std::shared_ptr<ListCollection> collection) { viewPort_->setDataProvider(std::move(collection)); }
+    const ItemRendererFactory& itemRendererFactory() const { return viewPort_->itemRendererFactory(); }
     // A new factory disposes the renderers made by the old one.
-    void setItemRendererFactory(ItemRendererFactory factory);
+    void setItemRendererFactory(ItemRendererFactory factory) { viewPort_->setItemRendererFactory(std::move(factory)); }
     // The item measured for the size of items not shown yet; empty: the first item.
-    const ListItem& typicalItem() const { return typicalItem_; }
-    void setTypicalItem(ListItem item);
-    ListLayout& layout() { return *layout_; }
-    const ListLayout& layout() const { return *layout_; }
+    const ListItem& typicalItem() const { return viewPort_->typicalItem(); }
+    void setTypicalItem(ListItem item) { viewPort_->setTypicalItem(std::move(item)); }
+    // One layout serves one list.
+    ListLayout& layout() const { return viewPort_->layout(); }
     // Null restores a vertical layout.
-    void setLayout(std::shared_ptr<ListLayout> layout);
+    void setLayout(std::shared_ptr<ListLayout> layout) { viewPort_->setLayout(std::move(layout)); }
 
     // The renderers bound to items, by index.
-    std::vector<IListItemRenderer*> activeItemRenderers() const;
+    std::vector<IListItemRenderer*> activeItemRenderers() const { return viewPort_->activeItemRenderers(); }
     // The renderer bound to the item at index, or null.
-    IListItemRenderer* itemRendererAt(int index) const;
+    IListItemRenderer* itemRendererAt(int index) const { return viewPort_->itemRendererAt(index); }
     // Renderers kept for reuse, bound to nothing.
-    int pooledItemRendererCount() const { return static_cast<int>(pool_.size()); }
+    int pooledItemRendererCount() const { return viewPort_->pooledItemRendererCount(); }
 
-    bool isSelectable() const { return selectable_; }
-    void setIsSelectable(bool value);
-    // -1: none.
-    int selectedIndex() const { return selectedIndex_; }
-    void setSelectedIndex(int index);
+    bool isSelectable() const { return viewPort_->isSelectable(); }
+    void setIsSelectable(bool value) { viewPort_->setIsSelectable(value); }
+    // -1: none. Renderers that become selected select their index; "change" follows.
+    int selectedIndex() const { return viewPort_->selectedIndex(); }
+    void setSelectedIndex(int index) { viewPort_->setSelectedIndex(index); }
 
     // --- Size and drawing
 
@@ -174,7 +171,9 @@ public:
     void validate();
 
     void validateForRender() override { validate(); }
-    // Hiding stops scrolling and releases every renderer at once; showing binds them again.
+    // Hiding stops scrolling, runs onHide(), then releases every renderer still bound; showing
+    // runs onShow() and binds renderers again at the next validation. Both run on every
+    // assignment, also when the value does not change.
     void setVisible(bool value) override;
     // The whole view takes touches, also where no renderer is.
     DisplayObject* hitTest(Point localPoint) override;
@@ -184,31 +183,17 @@ public:
     std::string className() const override { return "ScrollList"; }
 
 protected:
+    // Hooks of setVisible. onHide runs while the renderers are still bound (a subclass can save
+    // what they show, or set the collection aside).
+    virtual void onShow() {}
+    virtual void onHide() {}
     // Asked when a touch is about to start a drag; false leaves the touch to others and the list
     // still. (A "scrollStart" listener may instead call stopScrolling.)
     virtual bool canStartScrolling() { return true; }
 
 private:
-    struct Slot {
-        std::shared_ptr<IListItemRenderer> renderer;
-        std::shared_ptr<DisplayObject> object;
-        Subscription selection;
-    };
-
-    void watchCollection();
-    void onCollectionChange(Event& event);
     void layoutPass();
-    void measureTypicalItem();
-    void bindVisible(const std::vector<int>& indices, std::vector<IListItemRenderer*>& added);
-    Slot takeRenderer();
-    void bind(Slot& slot, int index, const ListItem& item);
-    void unbind(Slot& slot, bool notify);
-    void releaseRenderers();
-    void disposeRenderers();
-    void returnTypicalRenderer();
-    void measureAndPlace();
     void updateScrollRange();
-    void onRendererSelection(IListItemRenderer& renderer);
 
     void onTouch(TouchEvent& event);
     void beginTouch(const Touch& touch);
@@ -231,25 +216,11 @@ private:
         change(v_.settings);
     }
 
-    std::shared_ptr<DisplayObjectContainer> viewPort_;
-    std::shared_ptr<ListCollection> dataProvider_;
-    SubscriptionBag collectionSubscriptions_;
-    ItemRendererFactory factory_;
-    ListItem typicalItem_;
-    bool typicalSizeValid_ = false;
-    std::shared_ptr<ListLayout> layout_;
-    std::vector<Slot> active_;
-    std::vector<Slot> pool_;
-    std::optional<Slot> typicalRenderer_;
-    std::vector<int> visibleIndices_;
-    bool selectable_ = true;
-    int selectedIndex_ = -1;
-    bool changingSelection_ = false;
+    std::shared_ptr<ListDataViewPort> viewPort_;
 
     double viewWidth_ = 0;
     double viewHeight_ = 0;
     bool clipContent_ = true;
-    double contentCross_ = 0;
     bool invalid_ = true;
     bool validating_ = false;
 

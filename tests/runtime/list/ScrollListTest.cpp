@@ -215,6 +215,26 @@ TEST(ScrollListTest, HidingReleasesEveryRendererAndShowingBindsThemAgain) {
     EXPECT_EQ(scene.made.size(), 8u);
 }
 
+TEST(ScrollListTest, OnHideRunsWhileTheRenderersAreStillBound) {
+    struct SavingList : ScrollList {
+        std::vector<std::string> shownWhenHidden;
+        int shows = 0;
+        void onHide() override {
+            for (auto* renderer : activeItemRenderers()) shownWhenHidden.push_back(renderer->data().get<Row>()->name);
+        }
+        void onShow() override { ++shows; }
+    };
+    auto saving = std::make_shared<SavingList>();
+    ListScene scene(true, 300, 100, saving);
+    scene.fill(20, 50);
+    saving->setVisible(false);
+    EXPECT_EQ(saving->shownWhenHidden, (Texts{"row 0", "row 1"}));
+    EXPECT_TRUE(scene.boundIndices().empty());
+    saving->setVisible(true);
+    saving->setVisible(true);
+    EXPECT_EQ(saving->shows, 2);
+}
+
 TEST(ScrollListTest, WithoutACollectionOrFactoryTheRenderersAreDisposed) {
     ListScene scene;
     scene.fill(20, 50);
@@ -279,4 +299,16 @@ TEST(ScrollListTest, ContentOutsideTheViewIsClippedUnlessAsked) {
     EXPECT_FALSE(scene.list->clipRect());
     EXPECT_EQ(scene.stage->hitTest({10, 420}), scene.rendererAt(8).getChildAt(0));
     EXPECT_EQ(scene.list->getBounds(nullptr), (Rectangle{0, 0, 300, 400}));
+}
+
+TEST(ScrollListTest, AFactoryThatMakesNoDisplayObjectIsRefused) {
+    struct NotShown : IListItemRenderer {};
+    ListScene scene;
+    const auto working = scene.list->itemRendererFactory();
+    scene.list->setItemRendererFactory([] { return std::make_shared<NotShown>(); });
+    scene.items->addItem(rowItem(50));
+    EXPECT_THROW(scene.list->validate(), std::logic_error);
+    scene.list->setItemRendererFactory(working);
+    scene.list->validate();
+    EXPECT_EQ(scene.boundIndices(), (Indices{0}));
 }
