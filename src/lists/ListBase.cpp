@@ -2,15 +2,6 @@
 
 namespace halvane {
 
-void ListBase::setVisible(bool value) {
-    ScrollList::setVisible(value);
-    if (value) {
-        onShow();
-    } else {
-        onHide();
-    }
-}
-
 std::shared_ptr<runtime::ListCollection> ListBase::getActiveDataProvider() const {
     return dataProvider() ? dataProvider() : hiddenDataProvider_;
 }

@@ -9,11 +9,10 @@ namespace halvane {
 // The app's base of every list: a hidden list gives back all its item renderers, and so every
 // image its cells hold, by setting its collection, renderer factory and typical item aside; showing
 // it puts them back and returns to the scroll position it had.
+//
+// Hiding and showing run on every assignment of the visibility, also when it does not change.
 class ListBase : public runtime::ScrollList {
 public:
-    // Runs onHide() or onShow() on every assignment, also when the value does not change.
-    void setVisible(bool value) override;
-
     // The collection in force: the list's own when it has one, otherwise the one set aside.
     std::shared_ptr<runtime::ListCollection> getActiveDataProvider() const;
     // Puts a new empty collection in force (on the list, or in the set-aside slot while hidden).
@@ -30,8 +29,8 @@ public:
     std::string className() const override { return "ListBase"; }
 
 protected:
-    virtual void onHide();
-    virtual void onShow();
+    void onHide() override;
+    void onShow() override;
 
 private:
     runtime::ItemRendererFactory hiddenItemRendererFactory_;

@@ -117,12 +117,10 @@ int PhotoStreamsList::stripCount() const {
     return items ? std::max(0, items->length() - 2) : 0;
 }
 
-void PhotoStreamsList::setVisible(bool value) {
+void PhotoStreamsList::onHide() {
     // Before the renderers go: the strips on screen keep their sideways offsets in their items.
-    if (!value) {
-        for (auto* renderer : activeItemRenderers_) renderer->saveScrollPosition();
-    }
-    ListBase::setVisible(value);
+    for (auto* renderer : activeItemRenderers_) renderer->saveScrollPosition();
+    ListBase::onHide();
 }
 
 void PhotoStreamsList::onRendererAdd(runtime::Event& event) {

@@ -56,9 +56,11 @@ public:
     const std::shared_ptr<TitleItemView>& titleItemView() const { return titleItemView_; }
     PhotoStreamsListVerticalLayout& verticalLayout() { return *layout_; }
 
-    void setVisible(bool value) override;
     void dispose() override;
     std::string className() const override { return "PhotoStreamsList"; }
+
+protected:
+    void onHide() override;
 
 private:
     void onRendererAdd(runtime::Event& event);
