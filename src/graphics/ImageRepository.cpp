@@ -157,21 +157,23 @@ void ImageRepository::onDecoded(LoaderWithURLLoader& decoded, runtime::Bitmap bi
     --decoding_;
     const URLLoaderWithURL& download = *decoded.urlLoader;
     try {
-        const bool small = bitmap.width() <= smallBitmapMaxSize;
+        // The decoder framed the image in the pool's 1-pixel border.
+        const int width = bitmap.width() - 2;
+        const bool small = width <= smallBitmapMaxSize;
         ImageRepositoryItem* slot = nullptr;
         if (small) {
             ++loadedSmallBitmapsCount;
-            slot = chooseSlot(smallBitmaps_, maxNumberOfSmallBitmaps, bitmap.width());
+            slot = chooseSlot(smallBitmaps_, maxNumberOfSmallBitmaps, width);
         } else {
             ++loadedLargeBitmapsCount;
-            slot = chooseSlot(largeBitmaps_, maxNumberOfLargeBitmaps, bitmap.width());
+            slot = chooseSlot(largeBitmaps_, maxNumberOfLargeBitmaps, width);
         }
         if (!slot) {
             const char* message = small ? "Too many small bitmaps" : "Too many large bitmaps";
             runtime::log::debug(message);
             throw std::runtime_error(message);
         }
-        slot->load(download.url(), bitmap, ++accessClock_);
+        slot->loadFramed(download.url(), std::move(bitmap), ++accessClock_);
         if (download.onComplete) download.onComplete(download.url(), slot->bitmapTexture);
     } catch (const std::exception& error) {
         reportError("ErrorInImageRepositoryOnLoaderComplete", error);

@@ -10,7 +10,8 @@ void LoaderWithURLLoader::load(runtime::ImageDecoder& decoder, std::weak_ptr<con
         [self, onDecoded = std::move(onDecoded)](runtime::Bitmap bitmap) { onDecoded(*self, std::move(bitmap)); },
         [self, onFailed = std::move(onFailed)] {
             if (onFailed) onFailed(*self);
-        });
+        },
+        1);
 }
 
 }  // namespace halvane

@@ -9,8 +9,9 @@
 
 namespace halvane {
 
-// Decodes the bytes of a finished download off the event thread. The decoding keeps the download
-// (and so its current callbacks) until it delivers; undecodable bytes deliver nothing.
+// Decodes the bytes of a finished download off the event thread, into a bitmap with the pool's
+// 1-pixel transparent border already around the image. The decoding keeps the download (and so
+// its current callbacks) until it delivers; undecodable bytes deliver nothing.
 class LoaderWithURLLoader : public std::enable_shared_from_this<LoaderWithURLLoader> {
 public:
     using OnDecoded = std::function<void(LoaderWithURLLoader& loader, runtime::Bitmap bitmap)>;

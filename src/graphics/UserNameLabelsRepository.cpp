@@ -1,6 +1,7 @@
 #include "graphics/UserNameLabelsRepository.h"
 
 #include "graphics/FTELabel.h"
+#include "graphics/ImageRepository.h"
 #include "shell/Constants.h"
 
 namespace halvane {
@@ -29,8 +30,11 @@ void UserNameLabelsRepository::resetInstance() {
 UserNameLabelsRepository::UserNameLabelsRepository() { setVisible(false); }
 
 int UserNameLabelsRepository::stripBorderHeight() {
-    // The strip texture is drawn Constants::STRIP_HEIGHT high with this border ratio; read its
-    // borderHeight here once the image repository provides it.
+    // The strip texture is drawn before resize; without it (tests of the labels alone) its border
+    // follows from the same ratio.
+    if (ImageRepository::hasInstance() && ImageRepository::instance().stripNegativeBackgroundTexture) {
+        return ImageRepository::instance().stripNegativeBackgroundTexture->borderHeight;
+    }
     return static_cast<int>(Constants::STRIP_HEIGHT * Constants::STRIP_HEIGHT_TO_STRIP_BORDER_RATIO);
 }
 

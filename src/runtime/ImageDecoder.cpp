@@ -96,15 +96,15 @@ void initImageLibrary() {
     std::call_once(once, [] { IMG_Init(IMG_INIT_JPG | IMG_INIT_PNG | IMG_INIT_WEBP); });
 }
 
-Bitmap bitmapFromSurface(SDL_Surface* decoded) {
+Bitmap bitmapFromSurface(SDL_Surface* decoded, int border) {
     SDL_Surface* argb = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_ARGB8888, 0);
     if (!argb) return {};
-    Bitmap bitmap(argb->w, argb->h);
+    Bitmap bitmap(argb->w + 2 * border, argb->h + 2 * border);
     if (!bitmap.isNull()) {
         std::uint8_t* dest = bitmap.data();
         for (int y = 0; y < argb->h; ++y) {
             auto* from = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(argb->pixels) + std::size_t(y) * argb->pitch);
-            auto* to = reinterpret_cast<std::uint32_t*>(dest + std::size_t(y) * bitmap.stride());
+            auto* to = reinterpret_cast<std::uint32_t*>(dest + std::size_t(y + border) * bitmap.stride()) + border;
             for (int x = 0; x < argb->w; ++x) {
                 std::uint32_t pixel = from[x];
                 to[x] = (pixel >> 24) == 0xFF ? pixel : premultipliedFromStraight(pixel);
@@ -135,9 +135,11 @@ ImageDecoder::~ImageDecoder() {
     workers_.clear();  // joins
 }
 
-void ImageDecoder::decode(std::string bytes, std::weak_ptr<const void> owner, Delivery onDecoded, Failure onFailed) {
+void ImageDecoder::decode(std::string bytes, std::weak_ptr<const void> owner, Delivery onDecoded, Failure onFailed,
+                          int border) {
     auto shared = std::make_shared<std::string>(std::move(bytes));
-    submit([shared] { return decodeNow(*shared); }, std::move(owner), std::move(onDecoded), std::move(onFailed));
+    submit([shared, border] { return decodeNow(*shared, border); }, std::move(owner), std::move(onDecoded),
+           std::move(onFailed));
 }
 
 void ImageDecoder::submit(Work work, std::weak_ptr<const void> owner, Delivery onDecoded, Failure onFailed) {
@@ -191,7 +193,7 @@ std::optional<ImageHeader> ImageDecoder::readHeader(std::string_view bytes) {
     return readWebp(bytes);
 }
 
-Bitmap ImageDecoder::decodeNow(std::string_view bytes) {
+Bitmap ImageDecoder::decodeNow(std::string_view bytes, int border) {
     std::optional<ImageHeader> header = readHeader(bytes);
     if (!header) {
         log::debug("image refused: not a JPEG, PNG or WebP image");
@@ -212,7 +214,7 @@ Bitmap ImageDecoder::decodeNow(std::string_view bytes) {
         return {};
     }
     Bitmap bitmap;
-    if (decoded->w == header->width && decoded->h == header->height) bitmap = bitmapFromSurface(decoded);
+    if (decoded->w == header->width && decoded->h == header->height) bitmap = bitmapFromSurface(decoded, std::max(0, border));
     SDL_FreeSurface(decoded);
     return bitmap;
 }

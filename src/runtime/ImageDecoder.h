@@ -44,8 +44,10 @@ public:
     ImageDecoder(const ImageDecoder&) = delete;
     ImageDecoder& operator=(const ImageDecoder&) = delete;
 
-    // The handlers run on the event thread, and only while owner is alive.
-    void decode(std::string bytes, std::weak_ptr<const void> owner, Delivery onDecoded, Failure onFailed = {});
+    // The handlers run on the event thread, and only while owner is alive. With a border, the image
+    // arrives inside that many transparent pixels on every side, ready to be taken as it is.
+    void decode(std::string bytes, std::weak_ptr<const void> owner, Delivery onDecoded, Failure onFailed = {},
+                int border = 0);
     // Any work that produces a bitmap off the event thread (reading and decoding a file); an empty
     // bitmap counts as a failure.
     void submit(Work work, std::weak_ptr<const void> owner, Delivery onDecoded, Failure onFailed = {});
@@ -56,7 +58,7 @@ public:
     // The declared format and size; none for bytes of another kind or a malformed header.
     static std::optional<ImageHeader> readHeader(std::string_view bytes);
     // Checks the header, then decodes on the calling thread; an empty bitmap when refused or broken.
-    static Bitmap decodeNow(std::string_view bytes);
+    static Bitmap decodeNow(std::string_view bytes, int border = 0);
     static Bitmap decodeFile(const std::string& path);
 
 private:

@@ -90,14 +90,11 @@ TEST_F(VisualPhotoTest, ProgressBarFollowsTheDownloadAlongTheBottomEdge) {
 
 TEST_F(VisualPhotoTest, ClearedPhotoFreesItsSlotForTheNextImage) {
     auto photo = addPhoto();
-    std::vector<std::shared_ptr<BitmapTexture>> held;
     // Every other slot of the small pool is held by someone else.
-    for (int i = 0; i < repository().maxNumberOfSmallBitmaps - 1; ++i) {
-        auto texture = fetch(host.image(32, 32, i));
-        ASSERT_TRUE(texture);
-        texture->setIsInUse(true);
-        held.push_back(texture);
-    }
+    std::vector<std::string> others;
+    for (int i = 0; i < repository().maxNumberOfSmallBitmaps - 1; ++i) others.push_back(host.image(32, 32, i));
+    auto held = fetchAllInUse(others);
+    ASSERT_TRUE(std::all_of(held.begin(), held.end(), [](auto& t) { return t != nullptr; }));
     photo->loadPhotoFromURL(host.image(32, 32, 500));
     ASSERT_TRUE(runUntil(tasks, [&] { return loaded == 1; }));
     auto shown = photo->bitmapTexture();

@@ -1,10 +1,12 @@
 #pragma once
 
-// Images encoded in memory and a loopback image host with the answers the repository meets:
+// Images encoded in memory and the stand-in image host with the answers the repository meets:
 // images of any size, the host's "AccessDenied" body, empty and plain-text error bodies, broken
-// markup, bytes that are no image, a header that declares a huge image, and a download that waits.
+// markup, no answer at all, bytes that are no image, a header that declares a huge image, and a
+// download that waits.
 
 #include "graphics/ImageRepository.h"
+#include "photoservice/PhotoService.h"
 #include "runtime/HttpClient.h"
 #include "runtime/Log.h"
 #include "runtime/TaskQueue.h"
@@ -18,6 +20,7 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -82,44 +85,32 @@ private:
     bool open_ = false;
 };
 
+// The stand-in photo service as the image host. Test images are served at /media/test/ addresses
+// through its image overrides; the seeded media and their deletion come from the service itself.
+// Only the download that waits halfway comes from a small server of its own, since the service's
+// stalled answers never finish.
 class ImageHost {
 public:
     ImageHost() {
-        // /img/<width>x<height>.<png|jpg>?c=<rrggbb>&n=<anything, to make distinct addresses>
-        server.server.Get(R"(/img/(\d+)x(\d+)\.(png|jpg))", [](const httplib::Request& request, httplib::Response& response) {
-            int width = std::stoi(request.matches[1]);
-            int height = std::stoi(request.matches[2]);
-            std::uint32_t color = request.has_param("c") ? std::stoul(request.get_param_value("c"), nullptr, 16) : 0x3366CC;
-            bool jpeg = request.matches[3] == "jpg";
-            response.set_content(encodeImage(width, height, color, jpeg), jpeg ? "image/jpeg" : "image/png");
-        });
-        server.server.Get("/deleted", [](const httplib::Request&, httplib::Response& response) {
-            response.status = 403;
-            response.set_content(
-                "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Error><Code>AccessDenied</Code><Message>Access Denied</Message></Error>",
-                "application/xml");
-        });
-        server.server.Get("/other-error", [](const httplib::Request&, httplib::Response& response) {
-            response.status = 404;
-            response.set_content("<Error><Code>NoSuchKey</Code></Error>", "application/xml");
-        });
-        server.server.Get("/empty-error", [](const httplib::Request&, httplib::Response& response) { response.status = 404; });
-        server.server.Get("/text-error", [](const httplib::Request&, httplib::Response& response) {
-            response.status = 500;
-            response.set_content("Internal trouble", "text/plain");
-        });
-        server.server.Get("/broken-markup", [](const httplib::Request&, httplib::Response& response) {
-            response.status = 403;
-            response.set_content("<Error><Code>AccessDenied</Cod", "application/xml");
-        });
-        server.server.Get("/not-image", [](const httplib::Request&, httplib::Response& response) {
-            response.set_content("these bytes are no picture at all", "image/jpeg");
-        });
-        server.server.Get("/huge.png", [](const httplib::Request&, httplib::Response& response) {
-            response.set_content(pngHeaderOnly(30000, 30000), "image/png");
-        });
+        photoservice::Options options;
+        options.seedSize.followedAccounts = 2;
+        options.seedSize.otherAccounts = 2;
+        options.seedSize.posts = 8;
+        options.seedSize.ownPosts = 2;
+        options.threads = 16;
+        service.start(options);
+        override("/media/test/empty-error.jpg", {404, "text/plain", ""});
+        override("/media/test/text-error.jpg", {500, "text/plain", "Internal trouble"});
+        override("/media/test/broken-markup.jpg", {403, "application/xml", "<Error><Code>AccessDenied</Cod"});
+        override("/media/test/not-image.jpg", {200, "image/jpeg", "these bytes are no picture at all"});
+        override("/media/test/huge.png", {200, "image/png", photoservice::PhotoService::pngWithOversizedHeader(30000, 30000)});
+        photoservice::Fault drop;
+        drop.pathPattern = "/media/test/dropped\\.jpg";
+        drop.kind = photoservice::FaultKind::DropConnection;
+        service.addFault(drop);
+
         // Half of a 200 × 200 PNG, then the rest once the gate opens.
-        server.server.Get("/slow.png", [this](const httplib::Request&, httplib::Response& response) {
+        slow.server.Get("/slow.png", [this](const httplib::Request&, httplib::Response& response) {
             auto bytes = std::make_shared<std::string>(encodePng(200, 200, 0x00FF00));
             response.set_content_provider(bytes->size(), "image/png",
                                           [this, bytes](std::size_t offset, std::size_t, httplib::DataSink& sink) {
@@ -133,23 +124,41 @@ public:
                                               return true;
                                           });
         });
-        server.start();
+        slow.start();
     }
     ~ImageHost() {
         slowGate.open();
-        server.stop();
+        slow.stop();
+        service.stop();
     }
 
-    std::string image(int width, int height, int n = 0, std::uint32_t color = 0x3366CC, const char* type = "png") const {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "%06X", color & 0xFFFFFF);
-        return server.url("/img/" + std::to_string(width) + "x" + std::to_string(height) + "." + type + "?c=" + hex +
-                          "&n=" + std::to_string(n));
+    // A distinct address per (size, n, colour, type), served as that image.
+    std::string image(int width, int height, int n = 0, std::uint32_t color = 0x3366CC, const char* type = "png") {
+        char name[96];
+        std::snprintf(name, sizeof name, "/media/test/%dx%d-%d-%06X.%s", width, height, n, color & 0xFFFFFF, type);
+        const bool jpeg = std::string_view(type) == "jpg";
+        override(name, {200, jpeg ? "image/jpeg" : "image/png", encodeImage(width, height, color, jpeg)});
+        return service.baseUrl() + name;
     }
-    std::string url(const std::string& path) const { return server.url(path); }
+    // A seeded-style post of the demo user; its standard rendition is a 612-pixel JPEG.
+    std::string postPhoto() {
+        mediaId = service.postMedia(service.demoUserId(), "A photo");
+        return service.baseUrl() + "/media/" + mediaId + "/standard_resolution.jpg";
+    }
+    // "/slow.png" is the waiting download; every other path is on the service.
+    std::string url(const std::string& path) const {
+        return path == "/slow.png" ? slow.url(path) : service.baseUrl() + path;
+    }
 
-    LoopbackServer server;
+    photoservice::PhotoService service;
+    std::string mediaId;
+    LoopbackServer slow;
     Gate slowGate;
+
+private:
+    void override(const std::string& path, photoservice::ImageOverride answer) {
+        service.setImageOverride(path, answer);
+    }
 };
 
 // Collects debug lines while it lives.
@@ -202,15 +211,32 @@ protected:
         runUntil(tasks, [&] { return delivered != nullptr; }, timeout);
         return delivered;
     }
+    // Requests the urls in waves of four (the hosts' listen backlog is short) and waits for each
+    // wave; each texture is marked in use on arrival. Null entries for what never came.
+    std::vector<std::shared_ptr<BitmapTexture>> fetchAllInUse(const std::vector<std::string>& urls) {
+        std::vector<std::shared_ptr<BitmapTexture>> delivered(urls.size());
+        for (std::size_t wave = 0; wave < urls.size(); wave += 4) {
+            const std::size_t end = std::min(urls.size(), wave + 4);
+            for (std::size_t i = wave; i < end; ++i) {
+                repository().getImageWithUrl(urls[i], [&delivered, i](const std::string&, const std::shared_ptr<BitmapTexture>& t) {
+                    delivered[i] = t;
+                    t->setIsInUse(true);
+                });
+            }
+            runUntil(tasks, [&] { return std::all_of(delivered.begin() + wave, delivered.begin() + end, [](auto& t) { return t != nullptr; }); });
+        }
+        return delivered;
+    }
     // Waits until no download or decoding of the repository is left.
     void settle() {
         runUntil(tasks, [&] { return repository().loaders().empty() && repository().decodingCount() == 0; });
         tasks.drain();
     }
 
+    // The host goes last: stopping it waits for the connections the client still keeps open.
+    ImageHost host;
     runtime::TaskQueue tasks;
     runtime::HttpClient http{tasks};
-    ImageHost host;
     std::shared_ptr<RecordingAnalyticsService> analytics = std::make_shared<RecordingAnalyticsService>();
 };
 

@@ -53,3 +53,39 @@ TEST(ImageRepositoryItemTest, ShorterImageLeavesNothingOfThePreviousOne) {
 
 }  // namespace
 }  // namespace halvane
+
+namespace halvane {
+namespace {
+
+// An image as the decoder frames it: inside a 1-pixel transparent border.
+runtime::Bitmap framed(int width, int height, std::uint32_t argb) {
+    runtime::Bitmap bitmap(width + 2, height + 2);
+    bitmap.fillRect({1, 1, double(width), double(height)}, argb);
+    return bitmap;
+}
+
+TEST(ImageRepositoryItemTest, FramedImagesLandAsTheUnframedOnesDo) {
+    struct Case {
+        const char* name;
+        int width, height;
+        std::uint32_t corner, centre, belowImage;
+    };
+    for (const Case& c : {Case{"same size", 150, 150, 0, BLUE, BLUE}, Case{"wider, scaled over the border", 200, 200, BLUE, BLUE, BLUE},
+                          Case{"narrower, scaled up", 100, 100, BLUE, BLUE, BLUE}, Case{"shorter", 150, 40, 0, BLUE, 0}}) {
+        SCOPED_TRACE(c.name);
+        ImageRepositoryItem item(150, 150);
+        item.load("first", runtime::Bitmap(150, 150, RED), 1);
+        item.loadFramed("second", framed(c.width, c.height, BLUE), 2);
+        ASSERT_EQ(item.bitmapData.width(), 152);
+        ASSERT_EQ(item.bitmapData.height(), 152);
+        EXPECT_EQ(item.bitmapData.getPixel(0, 0), c.corner);
+        EXPECT_EQ(item.bitmapData.getPixel(20, 20), c.centre);
+        EXPECT_EQ(item.bitmapData.getPixel(75, 120), c.belowImage);
+        EXPECT_EQ(item.url, "second");
+        EXPECT_EQ(item.lastAccessTime, 2u);
+        EXPECT_EQ(item.bitmapTexture->uploads(), 2);
+    }
+}
+
+}  // namespace
+}  // namespace halvane

@@ -101,18 +101,9 @@ TEST_F(ImageRepositoryTest, FullPoolDropsTheImageAndRecyclesTheLeastRecentlyAcce
     auto& r = repository();
     const int limit = r.maxNumberOfSmallBitmaps;
     std::vector<std::string> urls;
-    std::vector<std::shared_ptr<BitmapTexture>> delivered(limit);
-    // In waves, so the loopback host's short listen backlog never drops a connection.
-    for (int wave = 0; wave < limit; wave += 4) {
-        for (int i = wave; i < std::min(limit, wave + 4); ++i) {
-            urls.push_back(host.image(100, 100, i));
-            r.getImageWithUrl(urls.back(), [&delivered, i](const std::string&, const std::shared_ptr<BitmapTexture>& t) {
-                delivered[i] = t;
-                t->setIsInUse(true);
-            });
-        }
-        ASSERT_TRUE(runUntil(tasks, [&] { return std::all_of(delivered.begin(), delivered.begin() + std::min(limit, wave + 4), [](auto& t) { return t != nullptr; }); }));
-    }
+    for (int i = 0; i < limit; ++i) urls.push_back(host.image(100, 100, i));
+    std::vector<std::shared_ptr<BitmapTexture>> delivered = fetchAllInUse(urls);
+    ASSERT_TRUE(std::all_of(delivered.begin(), delivered.end(), [](auto& t) { return t != nullptr; }));
     ASSERT_EQ(int(r.smallBitmaps().size()), limit);
 
     test::LogCapture log;
@@ -208,13 +199,20 @@ TEST_F(ImageRepositoryTest, FailedDownloadsReportOnlyWhatTheirBodySays) {
         int imageDeleted;
         int analyticsEvents;
     };
+    const std::string photo = host.postPhoto();
+    ASSERT_TRUE(fetch(photo)) << "served before its deletion";
+    ASSERT_EQ(repository().largeBitmaps().size(), 1u);
+    ImageRepository::resetInstance();
+    start(540, 960);
+    ASSERT_TRUE(host.service.deleteMedia(host.mediaId));
     const std::string unreachable = "http://127.0.0.1:" + std::to_string(unusedPort()) + "/gone.jpg";
-    for (const Case& c : {Case{"access denied", host.url("/deleted"), 1, 0},
-                          Case{"another error code", host.url("/other-error"), 0, 0},
-                          Case{"empty body", host.url("/empty-error"), 0, 0},
-                          Case{"plain text", host.url("/text-error"), 0, 0},
-                          Case{"broken markup", host.url("/broken-markup"), 0, 1},
-                          Case{"no answer at all", unreachable, 0, 1}}) {
+    for (const Case& c : {Case{"access denied", photo, 1, 0},
+                          Case{"another error code", host.url("/media/999999_1/standard_resolution.jpg"), 0, 0},
+                          Case{"empty body", host.url("/media/test/empty-error.jpg"), 0, 0},
+                          Case{"plain text", host.url("/media/test/text-error.jpg"), 0, 0},
+                          Case{"broken markup", host.url("/media/test/broken-markup.jpg"), 0, 1},
+                          Case{"no answer at all", host.url("/media/test/dropped.jpg"), 0, 1},
+                          Case{"nothing listens", unreachable, 0, 1}}) {
         SCOPED_TRACE(c.name);
         analytics->calls.clear();
         std::vector<std::string> deleted;
@@ -240,7 +238,7 @@ TEST_F(ImageRepositoryTest, FailedDownloadsReportOnlyWhatTheirBodySays) {
 
 TEST_F(ImageRepositoryTest, BytesThatAreNoImageOrDeclareAHugeOneDeliverNothingAndHarmNothing) {
     auto& r = repository();
-    for (const char* path : {"/not-image", "/huge.png"}) {
+    for (const char* path : {"/media/test/not-image.jpg", "/media/test/huge.png"}) {
         SCOPED_TRACE(path);
         bool completed = false;
         r.getImageWithUrl(host.url(path), [&](auto&, auto&) { completed = true; });
