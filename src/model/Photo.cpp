@@ -4,6 +4,9 @@
 #include "model/SafeJson.h"
 #include "service/Instagram.h"
 
+#include <charconv>
+#include <cmath>
+
 namespace halvane {
 
 void Photo::loadInstagramJSON(const nlohmann::json& photoData) {
@@ -123,6 +126,72 @@ nlohmann::json Photo::toJSON() const {
                            {"standardResolution", image(standardResolution)}};
     if (isVideo) json["videoStandardResolution"] = image(videoStandardResolution);
     return json;
+}
+
+namespace {
+
+void appendKey(std::string& out, std::string_view key) {
+    out += '"';
+    out += key;  // our own keys need no escaping
+    out += "\":";
+}
+
+void appendNumber(std::string& out, double value) {
+    if (!std::isfinite(value)) {
+        out += "null";
+        return;
+    }
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+}
+
+void appendImage(std::string& out, std::string_view key, const std::optional<PhotoImage>& image) {
+    out += ',';
+    appendKey(out, key);
+    if (!image) {
+        out += "null";
+        return;
+    }
+    out += "{\"url\":";
+    safejson::appendQuoted(out, image->url);
+    out += ",\"width\":";
+    out += std::to_string(image->width);
+    out += ",\"height\":";
+    out += std::to_string(image->height);
+    out += '}';
+}
+
+}  // namespace
+
+void Photo::appendJSONText(std::string& out) const {
+    const auto text = [&out](std::string_view key, std::string_view value) {
+        appendKey(out, key);
+        safejson::appendQuoted(out, value);
+        out += ',';
+    };
+    out += '{';
+    text("id", id);
+    appendKey(out, "isVideo");
+    out += isVideo ? "true," : "false,";
+    text("userID", userID);
+    text("userUserName", userUserName);
+    text("userProfilePictureURL", userProfilePictureURL);
+    appendKey(out, "createdTime");
+    appendNumber(out, createdTime);
+    out += ',';
+    text("caption", caption);
+    text("link", link);
+    appendKey(out, "likeCount");
+    out += std::to_string(likeCount);
+    out += ',';
+    appendKey(out, "commentCount");
+    out += std::to_string(commentCount);
+    appendImage(out, "thumbnail", thumbnail);
+    appendImage(out, "lowResolution", lowResolution);
+    appendImage(out, "standardResolution", standardResolution);
+    if (isVideo) appendImage(out, "videoStandardResolution", videoStandardResolution);
+    out += '}';
 }
 
 bool Photo::doesURLBelongToPhoto(std::string_view url) const {

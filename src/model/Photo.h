@@ -53,6 +53,8 @@ public:
     // The local record, keyed by field name.
     void fromJSON(const nlohmann::json& json);
     nlohmann::json toJSON() const;
+    // The same record written straight as JSON text (saving hundreds of users at once).
+    void appendJSONText(std::string& out) const;
 
     // True when `url` is the address of one of the three still renditions.
     bool doesURLBelongToPhoto(std::string_view url) const;

@@ -44,6 +44,9 @@ bool boolean(const Json& value, std::string_view key, bool fallback = false);
 // Invalid UTF-8 sequences replaced by U+FFFD.
 std::string validUtf8(std::string text);
 
+// Appends `text` as a JSON string literal, quotes included; invalid UTF-8 becomes U+FFFD.
+void appendQuoted(std::string& out, std::string_view text);
+
 // Encodes without ever throwing: invalid UTF-8 in a text is replaced by U+FFFD.
 std::string dump(const Json& value);
 

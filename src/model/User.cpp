@@ -9,6 +9,8 @@
 #include "runtime/Log.h"
 #include "service/Instagram.h"
 
+#include <algorithm>
+
 namespace halvane {
 namespace {
 
@@ -266,7 +268,37 @@ std::vector<std::shared_ptr<User>> User::usersFromJSONText(std::string_view text
 }
 
 std::string User::usersToJSONText(const std::vector<std::shared_ptr<User>>& users) {
-    return safejson::dump(usersToJSON(users));
+    std::string out;
+    out.reserve(users.size() * JSON_MAX_PHOTOS_COUNT * 700);
+    const auto text = [&out](std::string_view key, const std::optional<std::string>& value) {
+        out += ",\"";
+        out += key;
+        out += "\":";
+        if (value)
+            safejson::appendQuoted(out, *value);
+        else
+            out += "null";
+    };
+    out += '[';
+    for (std::size_t u = 0; u < users.size(); ++u) {
+        const User& user = *users[u];
+        if (u) out += ',';
+        out += user.wasLoaded ? "{\"wasLoaded\":true,\"photos\":[" : "{\"wasLoaded\":false,\"photos\":[";
+        const std::size_t count = std::min(user.photos.size(), static_cast<std::size_t>(JSON_MAX_PHOTOS_COUNT));
+        for (std::size_t p = 0; p < count; ++p) {
+            if (p) out += ',';
+            user.photos[p]->appendJSONText(out);
+        }
+        out += "],\"type\":\"User\"";
+        text("userID", user.id);
+        text("userName", user.userName);
+        text("firstName", user.firstName);
+        text("lastName", user.lastName);
+        text("bio", user.bio);
+        out += '}';
+    }
+    out += ']';
+    return out;
 }
 
 }  // namespace halvane

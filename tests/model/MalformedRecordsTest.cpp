@@ -116,6 +116,30 @@ TEST(MalformedRecordsTest, PageKeepsEveryReadableMedia) {
     for (const auto& photo : stream.getPhotos()) EXPECT_FALSE(photo->id.empty());
 }
 
+TEST(MalformedRecordsTest, UserObjectsReadWithoutCrashing) {
+    struct Case {
+        const char* text;
+        const char* id;
+        const char* userName;
+        std::optional<std::string> firstName;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"null", "", "", std::nullopt},
+             {R"({})", "", "", std::nullopt},
+             {R"({"id":12345678901,"username":17,"first_name":{"x":1},"bio":[1]})", "12345678901", "17", ""},
+             {R"({"id":"9","username":"caf\u00e9\/x","first_name":"\ud83d\ude00"})", "9", "caf\xC3\xA9/x",
+              "\xF0\x9F\x98\x80"},
+         }) {
+        SCOPED_TRACE(c.text);
+        auto user = std::make_shared<User>();
+        user->loadUserBasicDataFromInstagramJSON(safejson::parse(c.text));
+        EXPECT_EQ(user->id, c.id);
+        EXPECT_EQ(user->userName, c.userName);
+        EXPECT_EQ(user->firstName, c.firstName);
+        EXPECT_TRUE(user->loadedUserBasicData);
+    }
+}
+
 TEST(MalformedRecordsTest, DamagedLocalRecordsReadWithDefaults) {
     const Json records = safejson::parse(test::damagedUsersRecordText());
     const auto users = User::usersFromJSON(records);

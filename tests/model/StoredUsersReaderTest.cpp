@@ -82,3 +82,29 @@ TEST(StoredUsersReaderTest, ReadsRepairedTextsLeniently) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StoredUsersWriterTest, TextMatchesTheRecordsAndReadsBack) {
+    auto user = std::make_shared<User>();
+    user->loadUserBasicData("1", "quote\"back\\slash", "tab\tline\nbreak\x01", std::nullopt, "",
+                            "caf\xC3 \xF0\x9F\x98\x80 \xFF");
+    user->wasLoaded = true;
+    Photo video;
+    video.loadInstagramJSON(test::mediaObject("9_1", 1400000000, "video"));
+    user->addPhoto(Photo::fromLocalRecord(video.toJSON()));
+    auto bare = std::make_shared<Photo>();  // no time, no renditions
+    bare->id = "8_1";
+    bare->caption = "</script> \\u0000";
+    user->addPhoto(bare);
+    for (int i = 0; i < 25; ++i) user->addPhoto(test::photoAt(std::to_string(100 + i) + "_1", 1e12 + i * 0.5));
+    const std::vector<std::shared_ptr<User>> users = {user, std::make_shared<User>()};
+
+    const std::string text = User::usersToJSONText(users);
+    const Json strict = Json::parse(text);  // strict: throws on anything malformed
+    EXPECT_EQ(strict, Json::parse(safejson::dump(User::usersToJSON(users))));
+    EXPECT_EQ(strict[0]["photos"].size(), 20u);
+    expectSameUsers(User::usersFromJSONText(text), User::usersFromJSON(strict));
+}
+
+}  // namespace
