@@ -155,7 +155,7 @@ void Application::runFrame() {
     });
     guarded([&] { pollEvents(); });
     guarded([&] {
-        for (int presses = input_.deliver(*stage_, now); presses > 0; --presses) backKeyDefault();
+        for (int presses = input_.deliver(*stage_, renderer_->overlay(), now); presses > 0; --presses) backKeyDefault();
     });
 
     guarded([&] { stage_->advanceEnterFrame(passed); });

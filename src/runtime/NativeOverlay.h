@@ -1,6 +1,8 @@
 #pragma once
 
 #include "runtime/Bitmap.h"
+#include "runtime/Event.h"
+#include "runtime/EventDispatcher.h"
 #include "runtime/Geometry.h"
 
 #include <memory>
@@ -46,10 +48,24 @@ private:
     bool changed_ = true;
 };
 
+// A click on the native stage: a contact that went up, at its stage position.
+class NativeClickEvent : public Event {
+public:
+    NativeClickEvent(double stageX, double stageY) : Event(CLICK), stageX_(stageX), stageY_(stageY) {}
+    static constexpr std::string_view CLICK = "click";
+    double stageX() const { return stageX_; }
+    double stageY() const { return stageY_; }
+
+private:
+    double stageX_, stageY_;
+};
+
 // The native display list: bitmaps drawn over the GPU layer, bottom to top, also while the GPU
 // renderer is stopped (the video player's still picture, pause and buffering images, the web
-// view's close bar).
-class NativeOverlay {
+// view's close bar). As the native stage it hears every key (KeyboardEvent, before the GPU stage
+// does; preventDefault here also cancels a key's default action) and a "click" for every contact
+// that goes up, wherever it lands.
+class NativeOverlay : public EventDispatcher {
 public:
     // Adds on top, or at index (0 = bottom). Returns the added picture.
     std::shared_ptr<NativeBitmap> add(Bitmap bitmap);

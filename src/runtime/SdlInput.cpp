@@ -1,12 +1,14 @@
 #include "runtime/SdlInput.h"
 
 #include "runtime/KeyboardEvent.h"
+#include "runtime/NativeOverlay.h"
 #include "runtime/Stage.h"
 #include "runtime/list/WheelScrolling.h"
 
 #include <SDL.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace halvane::runtime {
 
@@ -112,30 +114,41 @@ void SdlInput::clear() {
     mouseDown_ = false;
 }
 
-int SdlInput::deliver(Stage& stage, double now) {
+int SdlInput::deliver(Stage& stage, NativeOverlay& nativeStage, double now) {
     // Taken out first: listeners may queue more input, which waits for the next frame.
     auto batch = std::move(pending_);
     pending_.clear();
     int unpreventedBackPresses = 0;
+    std::vector<Point> releases;
+    auto processTouches = [&] {
+        stage.touchProcessor().advanceTime(now);
+        for (Point at : std::exchange(releases, {})) {
+            NativeClickEvent click(at.x, at.y);
+            nativeStage.dispatchEvent(click);
+        }
+    };
     std::size_t next = 0;
     try {
         for (; next < batch.size(); ++next) {
             if (auto* touch = std::get_if<TouchReport>(&batch[next])) {
                 stage.touchProcessor().enqueue(touch->id, touch->phase, touch->x, touch->y);
+                if (touch->phase == TouchPhase::Ended) releases.push_back({touch->x, touch->y});
                 continue;
             }
             // Contacts before a key or a wheel turn are processed before it.
-            stage.touchProcessor().advanceTime(now);
+            processTouches();
             if (auto* wheel = std::get_if<WheelReport>(&batch[next])) {
                 scrollByWheelAt(stage, wheel->x, wheel->y, wheel->dx, wheel->dy);
                 continue;
             }
             auto& key = std::get<KeyReport>(batch[next]);
-            bool notPrevented = stage.dispatchKeyEvent(key.type, key.keyCode);
+            KeyboardEvent native(key.type, key.keyCode);
+            nativeStage.dispatchEvent(native);
+            bool notPrevented = stage.dispatchKeyEvent(key.type, key.keyCode) && !native.isDefaultPrevented();
             if (notPrevented && key.type == KeyboardEvent::KEY_DOWN && key.keyCode == KeyboardEvent::BACK)
                 ++unpreventedBackPresses;
         }
-        stage.touchProcessor().advanceTime(now);
+        processTouches();
     } catch (...) {
         auto rest = batch.begin() + std::ptrdiff_t(std::min(next + 1, batch.size()));
         pending_.insert(pending_.begin(), std::make_move_iterator(rest), std::make_move_iterator(batch.end()));

@@ -13,6 +13,7 @@ union SDL_Event;
 
 namespace halvane::runtime {
 
+class NativeOverlay;
 class Stage;
 
 // The input step of a frame. SDL's mouse, finger and key events (and the harness's synthetic
@@ -37,10 +38,12 @@ public:
     // Drops queued input and forgets held fingers (the app lost focus).
     void clear();
 
-    // Hands the queue to the stage: contacts to its touch processor, stamped with now, keys
-    // broadcast. Returns how many back-key presses no listener prevented, whose default action is
-    // the caller's. An exception from a listener leaves the rest of the queue for the next call.
-    int deliver(Stage& stage, double now);
+    // Hands the queue over in order: contacts to the stage's touch processor, stamped with now (and
+    // each contact that goes up as a click to the native stage); keys to the native stage, then
+    // broadcast on the stage. Returns how many back-key presses no listener prevented, whose
+    // default action is the caller's. An exception from a listener leaves the rest of the queue
+    // for the next call.
+    int deliver(Stage& stage, NativeOverlay& nativeStage, double now);
 
     // Maps an SDL key to the code the stage reports.
     static int keyCodeFor(std::int32_t sdlKey);

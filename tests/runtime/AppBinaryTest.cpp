@@ -21,15 +21,22 @@ struct Outcome {
 
 std::string quoted(const std::string& text) {
     std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
+    for (char c : text) {
+        if (c == '\'') {
+            out.append("'\\''");
+        } else {
+            out.push_back(c);
+        }
+    }
+    out.push_back('\'');
+    return out;
 }
 
 Outcome runApp(const TempDir& dir, const std::vector<std::string>& arguments) {
     std::string command = quoted(HALVANE_APP_BINARY);
-    for (auto& argument : arguments) command += " " + quoted(argument);
+    for (auto& argument : arguments) command.append(" ").append(quoted(argument));
     auto errors = dir / "stderr.txt";
-    command += " 2>" + quoted(errors.string()) + " >/dev/null";
+    command.append(" 2>").append(quoted(errors.string())).append(" >/dev/null");
     int raw = std::system(command.c_str());
     std::ifstream in(errors);
     std::stringstream text;

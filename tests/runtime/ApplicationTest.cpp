@@ -1,6 +1,7 @@
 #include "controls/Control.h"
 #include "runtime/EnterFrameEvent.h"
 #include "runtime/KeyboardEvent.h"
+#include "runtime/NativeOverlay.h"
 #include "runtime/Quad.h"
 #include "runtime/Renderer.h"
 #include "runtime/Timer.h"
@@ -281,4 +282,28 @@ TEST(ApplicationTest, StoppedRendererLeavesTheStageUndrawn) {
     test.app().renderer().start();
     test.nextFrame();
     EXPECT_EQ(trace.size(), 2u);
+}
+
+TEST(ApplicationTest, NativeStageHearsKeysFirstAndClicksOnRelease) {
+    TestApp test;
+    LifecycleLog log(test.app());
+    NativeOverlay& native = test.app().overlay();
+    Trace order;
+    auto quad = test.stage().addChild(std::make_shared<Quad>(320, 480));
+    auto onStage = quad->addEventListener(KeyboardEvent::KEY_DOWN, [&] { order.push_back("stage"); });
+    auto onNative = native.addEventListener<KeyboardEvent>(KeyboardEvent::KEY_DOWN, [&](KeyboardEvent& e) {
+        order.push_back("native");
+        e.preventDefault();
+    });
+    std::vector<Point> clicks;
+    auto onClick = native.addEventListener<NativeClickEvent>(
+        NativeClickEvent::CLICK, [&](NativeClickEvent& e) { clicks.push_back({e.stageX(), e.stageY()}); });
+    test.nextFrame();
+
+    test.keyBack();
+    EXPECT_EQ(order, (Trace{"native", "stage"}));
+    EXPECT_EQ(log.events, (Trace{"activate"}));  // prevented on the native stage
+    test.tap(30, 40);
+    test.drag({10, 10}, {100, 200}, 3);
+    EXPECT_EQ(clicks, (std::vector<Point>{{30, 40}, {100, 200}}));
 }
