@@ -2,9 +2,10 @@
 #include "runtime/Application.h"
 #include "runtime/CommandLine.h"
 #include "runtime/Log.h"
-#include "runtime/Quad.h"
+#include "runtime/Renderer.h"
 #include "runtime/ScriptPlayer.h"
 #include "runtime/Stage.h"
+#include "shell/AppHost.h"
 
 #include <unistd.h>
 
@@ -36,17 +37,6 @@ std::optional<std::string> whyNotWritable(const std::filesystem::path& file) {
     return std::nullopt;
 }
 
-// The main window's gradient background, over the whole stage.
-void showBackground(Stage& stage) {
-    auto background = std::make_shared<Quad>(stage.stageWidth(), stage.stageHeight());
-    background->setName("background");
-    background->setVertexColor(0, 0xFFFFFF);
-    background->setVertexColor(1, 0xCCCCCC);
-    background->setVertexColor(2, 0xCCCCCC);
-    background->setVertexColor(3, 0x999999);
-    stage.addChild(background);
-}
-
 bool writeTree(Application& app, const std::filesystem::path& path) {
     std::ofstream out(path);
     out << app.dumpTree().dump(2) << '\n';
@@ -61,16 +51,24 @@ int run(const AppSettings& settings, std::optional<ScriptPlayer>& script) {
     Application app(std::move(options));
     app.setUncaughtErrorHandler(
         [](std::exception_ptr error) { log::error("uncaught error: " + Application::describe(error)); });
-    app.stage().setColor(0x000000);
-    showBackground(app.stage());
+    // The app takes over the uncaught errors once it runs.
+    halvane::AppHost host(app, settings);
 
     bool limited = settings.frames || settings.seconds;
     if (script) script->start(app, !limited);
+    // The end of the run deactivates the app, which stops the GPU layer; the closing screenshot
+    // shows what was on screen before that.
+    bool drawing = false;
+    auto watchRenderer = app.addFrameHook([&](double) { drawing = app.renderer().isRunning(); });
     app.run({.frames = settings.frames, .seconds = settings.seconds});
 
     int status = 0;
-    if (settings.screenshot && !app.saveScreenshot(*settings.screenshot))
-        status = badInput("cannot write screenshot " + settings.screenshot->string());
+    if (settings.screenshot) {
+        if (drawing) app.renderer().start();
+        if (!app.saveScreenshot(*settings.screenshot))
+            status = badInput("cannot write screenshot " + settings.screenshot->string());
+        if (drawing) app.renderer().stop();
+    }
     if (settings.dumpTree && !writeTree(app, *settings.dumpTree))
         status = badInput("cannot write tree " + settings.dumpTree->string());
     if (script && !script->failures().empty()) status = EXIT_BAD_INPUT;
@@ -105,7 +103,17 @@ int main(int argc, char** argv) {
     }
 
     try {
+        // Before a window opens.
+        if (!halvane::AppHost::usesStandIn(settings)) halvane::AppHost::instagramSettings(settings, std::nullopt);
+        halvane::AppHost::dataDirectory(settings);
+    } catch (const halvane::AppSettingsError& error) {
+        return badInput(error.what());
+    }
+
+    try {
         return run(settings, script);
+    } catch (const halvane::AppSettingsError& error) {
+        return badInput(error.what());
     } catch (const std::exception& error) {
         std::fprintf(stderr, "halvane: %s%s\n", error.what(), settings.headless ? "" : " (try --headless)");
         return 1;

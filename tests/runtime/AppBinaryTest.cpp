@@ -33,7 +33,8 @@ std::string quoted(const std::string& text) {
 }
 
 Outcome runApp(const TempDir& dir, const std::vector<std::string>& arguments) {
-    std::string command = quoted(HALVANE_APP_BINARY);
+    // The app's data (and its stand-in service's) stays in the test's folder.
+    std::string command = "XDG_DATA_HOME=" + quoted((dir / "data").string()) + " " + quoted(HALVANE_APP_BINARY);
     for (auto& argument : arguments) command.append(" ").append(quoted(argument));
     auto errors = dir / "stderr.txt";
     command.append(" 2>").append(quoted(errors.string())).append(" >/dev/null");
@@ -63,7 +64,9 @@ TEST(AppBinaryTest, HeadlessRunWritesScreenshotAndTree) {
     std::ifstream in(tree);
     auto json = nlohmann::json::parse(in);
     EXPECT_EQ(json["className"], "Stage");
-    const auto& background = json["children"][0];
+    const auto& window = json["children"][0];
+    EXPECT_EQ(window["className"], "MainWindow");
+    const auto& background = window["children"][0];
     EXPECT_EQ(background["name"], "background");
     EXPECT_EQ(background["className"], "Quad");
     EXPECT_EQ(background["bounds"]["width"], 540);

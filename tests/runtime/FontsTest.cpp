@@ -9,10 +9,6 @@
 
 using namespace halvane::runtime;
 
-// Fontconfig keeps its font sets behind encoded pointers that the leak checker cannot follow, and its
-// configuration parser keeps small buffers for the process (suppressed in tests/support). Library
-// frames have no frame pointers, so allocations are unwound slowly for the suppressions to match.
-extern "C" const char* __lsan_default_options() { return "fast_unwind_on_malloc=0"; }
 
 namespace {
 

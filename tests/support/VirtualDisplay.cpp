@@ -46,19 +46,3 @@ bool ensureDisplay() {
 }
 
 }  // namespace halvane::test
-
-// GTK, WebKit and the libraries under them keep process-lifetime allocations that the leak
-// checker would report; the tests that start a display are the ones that load them. Fontconfig and
-// its parser's buffers (the font tests) are listed here too: a test program takes one list.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n"
-           "leak:libexpat.so\n"
-           "leak:libdbus-1.so\n"
-           "leak:libglib-2.0.so\n"
-           "leak:libgobject-2.0.so\n"
-           "leak:libgio-2.0.so\n"
-           "leak:libgtk-3.so\n"
-           "leak:libgdk-3.so\n"
-           "leak:libjavascriptcoregtk-4.1.so\n"
-           "leak:libwebkit2gtk-4.1.so\n";
-}

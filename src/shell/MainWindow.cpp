@@ -1,0 +1,344 @@
+#include "shell/MainWindow.h"
+
+#include "controls/Control.h"
+#include "graphics/FTELabel.h"
+#include "graphics/ImageRepository.h"
+#include "graphics/TextMeasurer.h"
+#include "graphics/UserNameLabelsRepository.h"
+#include "model/StoredUsersReader.h"
+#include "model/User.h"
+#include "model/UsersAndTagsCache.h"
+#include "runtime/Application.h"
+#include "runtime/Fonts.h"
+#include "runtime/HttpClient.h"
+#include "runtime/Juggler.h"
+#include "runtime/KeyboardEvent.h"
+#include "runtime/Quad.h"
+#include "runtime/Stage.h"
+#include "runtime/Tween.h"
+#include "service/Instagram.h"
+#include "shell/Constants.h"
+#include "shell/RefreshCycle.h"
+#include "shell/UserData.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+namespace halvane {
+
+namespace {
+
+MainWindow* theInstance = nullptr;
+
+constexpr double LOADING_LABEL_FONT_SIZE = 42;
+constexpr double FEW_MINUTES_LABEL_FONT_SIZE = 20;
+
+}  // namespace
+
+MainWindow* MainWindow::instance() { return theInstance; }
+
+MainWindow::MainWindow(MainWindowServices services) : services_(std::move(services)) {
+    theInstance = this;
+    addedToStage_ = addEventListener(runtime::Event::ADDED_TO_STAGE, [this] { onAddedToStage(); });
+}
+
+MainWindow::~MainWindow() {
+    if (theInstance == this) theInstance = nullptr;
+}
+
+// The start-up wiring. The order matters: each service may use those created before it.
+void MainWindow::onAddedToStage() {
+    if (!stage()) return;
+    addedToStage_.reset();
+    wired_ = true;
+    auto& stage = *this->stage();
+    const double W = stage.stageWidth();
+    const double H = stage.stageHeight();
+
+    keyDown_ = addEventListener<runtime::KeyboardEvent>(runtime::KeyboardEvent::KEY_DOWN,
+                                                        [this](runtime::KeyboardEvent& event) { onKeyDown(event); });
+    // The stage already has the window's full size, which is the renderer's viewport.
+    services_.http.setIdleTimeout(HTTP_IDLE_TIMEOUT_MS);
+    setAlpha(0.999);
+    // VideoControl::initInstance(native stage) comes here once the video player lands.
+    runtime::Fonts::init();
+    UsersAndTagsCache::initInstance();
+    TextMeasurer::initInstance();
+    Constants::initSizeConstants(W, H);
+    // PhotosListNinePhotosItemView::initializeSizes(W, H) comes here once the nine-photos grid lands.
+    ImageRepository::Dependencies images{services_.http, services_.application.tasks(), W, H};
+    if (services_.imagesDirectory) images.imagesDirectory = *services_.imagesDirectory;
+    ImageRepository::initInstance(std::move(images));
+    imageRepositoryReady_ = ImageRepository::instance().addEventListener(ImageRepository::IMAGE_REPOSITORY_READY,
+                                                                         [this] { onImageRepositoryReady(); });
+    UserNameLabelsRepository::initInstance(stage);
+    UserData::initInstance(services_.database);
+    Instagram::initInstance({services_.instagramSettings, services_.http, services_.encryptedStore,
+                             services_.application.tasks(), services_.createWebView, services_.closeBar,
+                             [stage = &stage] { return runtime::Point{stage->stageWidth(), stage->stageHeight()}; }});
+    // Listens to the client's notices and the repository's "ImageDeleted".
+    refreshCycle_ = std::make_shared<RefreshCycle>(*this);
+    refreshCycle_->listen();
+    users.clear();
+    initBackground();
+    initLoadingSprite();
+    startLoadingAnimation(UserData::instance().isFirstLogIn);
+}
+
+void MainWindow::onImageRepositoryReady() {
+    // The main list comes here once it lands: a PhotoStreamsList initialised with
+    // MainWindowUsersListTitleItemView as its title row, given to setList.
+    resize();
+    loadUsersFromUserData();
+    refreshCycle_->loginToInstagram();
+}
+
+void MainWindow::resize() {
+    ImageRepository::instance().buildNegativeBackgroundTexture();
+    UserNameLabelsRepository::instance().resize();
+}
+
+void MainWindow::onKeyDown(runtime::KeyboardEvent& event) {
+    // With a screen above the list the screen handles the back key; the app must not be left.
+    if (event.keyCode() == runtime::KeyboardEvent::BACK && displayStack_.size() > 1) event.preventDefault();
+}
+
+void MainWindow::initBackground() {
+    background_ = addChild(std::make_shared<runtime::Quad>(stage()->stageWidth(), stage()->stageHeight()));
+    background_->setName("background");
+    background_->setVertexColor(0, 0xFFFFFF);
+    background_->setVertexColor(1, 0xCCCCCC);
+    background_->setVertexColor(2, 0xCCCCCC);
+    background_->setVertexColor(3, 0x999999);
+}
+
+void MainWindow::initLoadingSprite() {
+    loadingSprite_ = addChild(std::make_shared<runtime::DisplayObjectContainer>());
+    loadingSprite_->setName("loadingSprite");
+    loadingSprite_->setVisible(false);
+
+    loadingLabel_ = loadingSprite_->addChild(std::make_shared<FTELabel>(LOADING_LABEL_FONT_SIZE));
+    loadingLabel_->setName("loadingLabel");
+    loadingLabel_->setText("Loading...");
+    loadingLabel_->validate();
+
+    fewMinutesLabel_ = loadingSprite_->addChild(std::make_shared<FTELabel>(FEW_MINUTES_LABEL_FONT_SIZE));
+    fewMinutesLabel_->setName("fewMinutesLabel");
+    fewMinutesLabel_->setText("The first log-in may take a few minutes");
+    fewMinutesLabel_->validate();
+    fewMinutesLabel_->setPosition(0, loadingLabel_->height());
+
+    const double labelWidth = loadingLabel_->width();
+    const double barHeight = loadingLabel_->height() / 10;
+    loadingProgressBarFullWidth_ = 1.2 * labelWidth;
+    loadingProgressBar_ = loadingSprite_->addChild(
+        std::make_shared<runtime::Quad>(loadingProgressBarFullWidth_, barHeight, 0x000000));
+    loadingProgressBar_->setName("loadingProgressBar");
+    setLoadingProgressBarValue(0);
+
+    const double contentWidth = std::max(labelWidth, fewMinutesLabel_->width());
+    loadingLabel_->setX(int((contentWidth - labelWidth) / 2));
+    loadingProgressBar_->setPosition(loadingLabel_->x() + (labelWidth - loadingProgressBarFullWidth_) / 2,
+                                     fewMinutesLabel_->y() + fewMinutesLabel_->height() + barHeight);
+
+    // Centred on the bounds of everything it holds, the full bar included.
+    const runtime::Rectangle content{std::min(0.0, loadingProgressBar_->x()), 0,
+                                     std::max(contentWidth, loadingProgressBar_->x() + loadingProgressBarFullWidth_) -
+                                         std::min(0.0, loadingProgressBar_->x()),
+                                     loadingProgressBar_->y() + barHeight};
+    loadingSprite_->setPosition(int(stage()->stageWidth() / 2 - (content.x + content.width / 2)),
+                                int(stage()->stageHeight() / 2 - (content.y + content.height / 2)));
+
+    loadingSprite_->setFilter(runtime::GlowFilter{0x000000, 1.0, 0.0, 0.0, 1.0});
+    auto* sprite = loadingSprite_.get();
+    loadingSpriteBlurTween_ = std::make_shared<runtime::Tween>(std::weak_ptr(loadingSprite_), LOADING_GLOW_TIME,
+                                                               runtime::Transitions::easeInOut);
+    loadingSpriteBlurTween_
+        ->animateFromTo(
+            [sprite](double blur) {
+                if (auto* glow = sprite->filter()) glow->blurX = glow->blurY = blur;
+            },
+            0, LOADING_GLOW_MAX_BLUR)
+        .setReverse(true)
+        .setRepeatCount(0);
+}
+
+void MainWindow::setLoadingProgressBarValue(double value) {
+    if (loadingProgressBar_) loadingProgressBar_->setScaleX(std::clamp(value, 0.0, 1.0));
+}
+
+void MainWindow::startLoadingAnimation(bool isFirstLogin) {
+    if (!loadingSprite_ || loadingSprite_->visible()) return;
+    loadingSprite_->setVisible(true);
+    fewMinutesLabel_->setVisible(isFirstLogin);
+    setLoadingProgressBarValue(0);
+    services_.application.juggler().add(loadingSpriteBlurTween_);
+}
+
+void MainWindow::stopLoadingAnimation() {
+    if (!loadingSprite_) return;
+    loadingSprite_->setVisible(false);
+    services_.application.juggler().remove(loadingSpriteBlurTween_);
+}
+
+// --- screen stack ---------------------------------------------------------------------------------
+
+void MainWindow::setList(std::shared_ptr<runtime::DisplayObjectContainer> list) {
+    if (!list || list_) return;
+    list_ = std::move(list);
+    if (loadingSprite_) {
+        addChildAt(list_, getChildIndex(loadingSprite_.get()) + 1);
+    } else {
+        addChild(list_);
+    }
+    displayStack_.push_back(list_);
+}
+
+bool MainWindow::showScreen(std::shared_ptr<runtime::DisplayObjectContainer> screen) {
+    if (inTransition_ || displayStack_.empty() || !screen || !stage()) return false;
+    inTransition_ = true;
+    addChild(screen);
+    if (auto* control = dynamic_cast<Control*>(screen.get())) {
+        control->setExplicitSize(int(stage()->stageWidth()), int(stage()->stageHeight()));
+        control->validate();
+    }
+    pushSpriteToDisplayStach(screen);
+    return true;
+}
+
+bool MainWindow::hideScreen(bool returnToMainWindow) {
+    // The list is never popped.
+    if (inTransition_ || displayStack_.size() < 2) return false;
+    inTransition_ = true;
+    popSpriteFromDisplayStack(returnToMainWindow);
+    return true;
+}
+
+void MainWindow::placeScreen(runtime::DisplayObject& screen, double scale, double alpha) const {
+    const double W = stage()->stageWidth();
+    const double H = stage()->stageHeight();
+    screen.setScale(scale);
+    screen.setAlpha(alpha);
+    screen.setPosition(W / 2 - W * scale / 2, H / 2 - H * scale / 2);
+}
+
+void MainWindow::animateScreen(const std::shared_ptr<runtime::DisplayObjectContainer>& screen, double scale,
+                               double alpha, std::function<void()> onComplete) {
+    const double W = stage()->stageWidth();
+    const double H = stage()->stageHeight();
+    auto* s = screen.get();
+    auto tween = services_.application.juggler().tween(screen, PHOTO_VIEW_TRANSITION_TIME,
+                                                       runtime::Transitions::easeInOut);
+    tween->animate([s] { return s->scaleX(); }, [s](double v) { s->setScaleX(v); }, scale)
+        .animate([s] { return s->scaleY(); }, [s](double v) { s->setScaleY(v); }, scale)
+        .animate([s] { return s->alpha(); }, [s](double v) { s->setAlpha(v); }, alpha)
+        .animate([s] { return s->x(); }, [s](double v) { s->setX(v); }, W / 2 - W * scale / 2)
+        .animate([s] { return s->y(); }, [s](double v) { s->setY(v); }, H / 2 - H * scale / 2);
+    if (onComplete) tween->onComplete(whileAlive(std::move(onComplete)));
+}
+
+std::function<void()> MainWindow::whileAlive(std::function<void()> callback) {
+    return [self = weak_from_this(), callback = std::move(callback)] {
+        auto alive = self.lock();
+        if (alive && !alive->isDisposed()) callback();
+    };
+}
+
+void MainWindow::pushSpriteToDisplayStach(const std::shared_ptr<runtime::DisplayObjectContainer>& screen) {
+    auto formerTop = displayStack_.back();
+    formerTop->setTouchable(false);
+    screen->setTouchable(false);
+    displayStack_.push_back(screen);
+
+    placeScreen(*screen, PHOTO_VIEW_TRANSITION_MAX_SCALE, 0);
+    screen->setVisible(true);
+    animateScreen(screen, 1, 1);
+    animateScreen(formerTop, PHOTO_VIEW_TRANSITION_MIN_SCALE, 0,
+                  [this, former = std::weak_ptr(formerTop), entering = std::weak_ptr(screen)] {
+                      // Covered screens stay in the stack, hidden, so they let go of their images.
+                      if (auto f = former.lock()) f->setVisible(false);
+                      if (auto e = entering.lock()) e->setTouchable(true);
+                      inTransition_ = false;
+                  });
+}
+
+void MainWindow::popSpriteFromDisplayStack(bool returnToMainWindow) {
+    if (displayStack_.size() < 2) return;
+    auto leaving = displayStack_.back();
+    displayStack_.pop_back();
+    if (returnToMainWindow) {
+        // The screens between the top and the list go at once, unseen.
+        while (displayStack_.size() > 1) {
+            auto middle = displayStack_.back();
+            displayStack_.pop_back();
+            removeChild(middle.get(), true);
+        }
+    }
+    auto newTop = displayStack_.back();
+    leaving->setTouchable(false);
+    newTop->setTouchable(false);
+
+    animateScreen(leaving, PHOTO_VIEW_TRANSITION_MAX_SCALE, 0,
+                  [this, gone = std::weak_ptr(leaving), revealed = std::weak_ptr(newTop)] {
+                      if (auto g = gone.lock()) removeChild(g.get(), true);
+                      if (auto r = revealed.lock()) r->setTouchable(true);
+                      inTransition_ = false;
+                  });
+    placeScreen(*newTop, PHOTO_VIEW_TRANSITION_MIN_SCALE, 0);
+    newTop->setVisible(true);
+    animateScreen(newTop, 1, 1);
+}
+
+// --- refresh cycle --------------------------------------------------------------------------------
+
+void MainWindow::onActivate() {
+    if (!isLoading) refresh();
+}
+
+void MainWindow::refresh() {
+    if (refreshCycle_) refreshCycle_->refresh();
+}
+
+void MainWindow::logout() {
+    if (refreshCycle_) refreshCycle_->logout();
+}
+
+void MainWindow::loadUsersFromUserData() {
+    const auto& text = UserData::instance().usersJSON;
+    if (!text) return;
+    auto loaded = StoredUsersReader::read(*text);
+    users.insert(users.end(), std::make_move_iterator(loaded.begin()), std::make_move_iterator(loaded.end()));
+}
+
+void MainWindow::saveUsersToUserData() {
+    auto& userData = UserData::instance();
+    // Written straight as text: a caption with invalid UTF-8 must not make the save throw.
+    userData.usersJSON = User::usersToJSONText(users);
+    userData.save();
+}
+
+void MainWindow::dispose() {
+    if (isDisposed()) return;
+    auto& juggler = services_.application.juggler();
+    if (loadingSpriteBlurTween_) juggler.remove(loadingSpriteBlurTween_);
+    for (const auto& screen : displayStack_) juggler.removeTweens(screen.get());
+    displayStack_.clear();
+    list_.reset();
+    addedToStage_.reset();
+    keyDown_.reset();
+    imageRepositoryReady_.reset();
+    if (refreshCycle_) refreshCycle_->dispose();
+    refreshCycle_.reset();
+    DisplayObjectContainer::dispose();
+    if (wired_) {
+        Instagram::resetInstance();
+        UserData::resetInstance();
+        UserNameLabelsRepository::resetInstance();
+        ImageRepository::resetInstance();
+        UsersAndTagsCache::resetInstance();
+    }
+    if (theInstance == this) theInstance = nullptr;
+}
+
+}  // namespace halvane

@@ -1,0 +1,165 @@
+#pragma once
+
+#include "runtime/DisplayObjectContainer.h"
+#include "runtime/EventDispatcher.h"
+#include "service/InstagramSettings.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace halvane::runtime {
+class Application;
+class EncryptedLocalStore;
+class HttpClient;
+class KeyboardEvent;
+class LocalDatabase;
+class Quad;
+class Tween;
+class WebView;
+}  // namespace halvane::runtime
+
+namespace halvane {
+
+class FTELabel;
+class RefreshCycle;
+class User;
+class WebViewCloseBar;
+
+// What the window's start-up hands to the services it creates.
+struct MainWindowServices {
+    runtime::Application& application;
+    runtime::HttpClient& http;
+    // Holds the "UserData" store.
+    std::shared_ptr<runtime::LocalDatabase> database;
+    // Holds the access token.
+    runtime::EncryptedLocalStore& encryptedStore;
+    InstagramSettings instagramSettings;
+    // Makes the web view of a login or logout page.
+    std::function<std::shared_ptr<runtime::WebView>()> createWebView;
+    // None: a bar that draws nothing (headless).
+    std::shared_ptr<WebViewCloseBar> closeBar;
+    // None: the images shipped with the app.
+    std::optional<std::filesystem::path> imagesDirectory;
+};
+
+// The root of the display list: the gradient background, the loading screen, the main list and
+// the stack of screens pushed over it with a zoom-and-fade transition. Added to the stage, it
+// creates the app's services in their fixed order; once the image repository is ready it shows
+// the list and hands over to the refresh cycle.
+class MainWindow : public runtime::DisplayObjectContainer {
+public:
+    static constexpr std::string_view REFRESH_START = "refreshStart";
+    static constexpr std::string_view REFRESH_END = "refreshEnd";
+    static constexpr double PHOTO_VIEW_TRANSITION_TIME = 1;
+    static constexpr double PHOTO_VIEW_TRANSITION_MAX_SCALE = 1.2;
+    static constexpr double PHOTO_VIEW_TRANSITION_MIN_SCALE = 0.8;
+    static constexpr long HTTP_IDLE_TIMEOUT_MS = 30000;
+    static constexpr double LOADING_GLOW_TIME = 3;
+    static constexpr double LOADING_GLOW_MAX_BLUR = 5;
+
+    // The window of the run, or null.
+    static MainWindow* instance();
+
+    explicit MainWindow(MainWindowServices services);
+    ~MainWindow() override;
+
+    // The followed accounts and the user's own, in display order.
+    std::vector<std::shared_ptr<User>> users;
+    // True while a refresh runs; true from construction.
+    bool isLoading = true;
+
+    // --- screen stack -----------------------------------------------------------------------------
+    // The main list becomes the bottom of the stack, above the loading screen. Set once, when the
+    // image repository is ready.
+    void setList(std::shared_ptr<runtime::DisplayObjectContainer> list);
+    const std::shared_ptr<runtime::DisplayObjectContainer>& list() const { return list_; }
+    // The last entry is the screen on top.
+    const std::vector<std::shared_ptr<runtime::DisplayObjectContainer>>& displayStack() const { return displayStack_; }
+    bool inTransition() const { return inTransition_; }
+
+    // Pushes a screen with the forward transition: added as the topmost child and, when it is a
+    // Control, sized to the stage and validated. Ignored (false) during a transition and before the
+    // list exists. The show operations of the app's screens (the photo-stream, search and
+    // users-and-tags screens) build their screen, then push it the same way.
+    bool showScreen(std::shared_ptr<runtime::DisplayObjectContainer> screen);
+    // Closes the top screen, or with returnToMainWindow every screen down to the list. Ignored
+    // (false) during a transition and when only the list is left.
+    bool hideScreen(bool returnToMainWindow = false);
+    void hidePhotoView(bool returnToMainWindow = false) { hideScreen(returnToMainWindow); }
+    // The pop transition; the hide operations call it after their checks.
+    void popSpriteFromDisplayStack(bool returnToMainWindow = false);
+
+    // --- loading screen ---------------------------------------------------------------------------
+    // Shows the loading screen and starts its glow, unless it is already shown.
+    void startLoadingAnimation(bool isFirstLogin);
+    void stopLoadingAnimation();
+    // 0 to 1; the bar grows from its left end.
+    void setLoadingProgressBarValue(double value);
+
+    const std::shared_ptr<runtime::Quad>& background() const { return background_; }
+    const std::shared_ptr<runtime::DisplayObjectContainer>& loadingSprite() const { return loadingSprite_; }
+    const std::shared_ptr<FTELabel>& loadingLabel() const { return loadingLabel_; }
+    const std::shared_ptr<FTELabel>& fewMinutesLabel() const { return fewMinutesLabel_; }
+    const std::shared_ptr<runtime::Quad>& loadingProgressBar() const { return loadingProgressBar_; }
+    double loadingProgressBarFullWidth() const { return loadingProgressBarFullWidth_; }
+    const std::shared_ptr<runtime::Tween>& loadingSpriteBlurTween() const { return loadingSpriteBlurTween_; }
+
+    // --- refresh cycle ----------------------------------------------------------------------------
+    // Called by the app at each activation: starts a refresh when none runs.
+    void onActivate();
+    // Starts a refresh cycle.
+    void refresh();
+    // Logs out (asking first when someone is logged in) and starts over.
+    void logout();
+    // Null before the start-up wiring.
+    RefreshCycle* refreshCycle() const { return refreshCycle_.get(); }
+
+    // The persisted users ("UserData").
+    void loadUsersFromUserData();
+    void saveUsersToUserData();
+
+    // Ends the run of the window: its animations stop and the services its start-up created are
+    // released, last created first.
+    void dispose() override;
+
+private:
+    void onAddedToStage();
+    void onImageRepositoryReady();
+    void onKeyDown(runtime::KeyboardEvent& event);
+    void initBackground();
+    void initLoadingSprite();
+    void resize();
+
+    void pushSpriteToDisplayStach(const std::shared_ptr<runtime::DisplayObjectContainer>& screen);
+    // Animates a screen's scale and opacity to the targets, keeping its centre on the stage centre.
+    void animateScreen(const std::shared_ptr<runtime::DisplayObjectContainer>& screen, double scale, double alpha,
+                       std::function<void()> onComplete = {});
+    void placeScreen(runtime::DisplayObject& screen, double scale, double alpha) const;
+    // Runs the callback only while the window lives.
+    std::function<void()> whileAlive(std::function<void()> callback);
+
+    MainWindowServices services_;
+    std::vector<std::shared_ptr<runtime::DisplayObjectContainer>> displayStack_;
+    std::shared_ptr<runtime::DisplayObjectContainer> list_;
+    bool inTransition_ = false;
+    bool wired_ = false;
+    std::shared_ptr<RefreshCycle> refreshCycle_;
+
+    std::shared_ptr<runtime::Quad> background_;
+    std::shared_ptr<runtime::DisplayObjectContainer> loadingSprite_;
+    std::shared_ptr<FTELabel> loadingLabel_;
+    std::shared_ptr<FTELabel> fewMinutesLabel_;
+    std::shared_ptr<runtime::Quad> loadingProgressBar_;
+    double loadingProgressBarFullWidth_ = 0;
+    std::shared_ptr<runtime::Tween> loadingSpriteBlurTween_;
+
+    runtime::Subscription addedToStage_;
+    runtime::Subscription keyDown_;
+    runtime::Subscription imageRepositoryReady_;
+};
+
+}  // namespace halvane
