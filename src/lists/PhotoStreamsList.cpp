@@ -102,6 +102,8 @@ void PhotoStreamsList::loadUsers(const std::vector<std::shared_ptr<User>>& users
     setVerticalScrollPosition(position);
 }
 
+void PhotoStreamsList::appendStrip(const std::shared_ptr<User>& user) { addPhotoStream(user); }
+
 std::vector<std::shared_ptr<PhotoStream>> PhotoStreamsList::photoStreams() const {
     std::vector<std::shared_ptr<PhotoStream>> streams;
     if (auto items = getActiveDataProvider()) {

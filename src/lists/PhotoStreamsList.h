@@ -4,6 +4,7 @@
 #include "lists/PhotoStreamsListPhotoStreamItemView.h"
 #include "lists/PhotoStreamsListVerticalLayout.h"
 #include "lists/TitleItemView.h"
+#include "shell/MainUsersList.h"
 
 #include <functional>
 #include <memory>
@@ -19,7 +20,7 @@ class User;
 // is always [title item, one PhotoStreamsListPhotoStreamItem per strip, "Empty"]: strip k is at
 // position k + 1. A drag moves either this list or one strip, never both; a strip on screen when
 // another screen covers the list comes back at the same sideways offset.
-class PhotoStreamsList : public ListBase {
+class PhotoStreamsList : public ListBase, public MainUsersList {
 public:
     static constexpr std::string_view DEFAULT_TITLE_ITEM = "Title";
     static constexpr std::string_view SPACER_ITEM = "Empty";
@@ -46,6 +47,15 @@ public:
     // What the main window does at the end of each refresh: the strips anew, one per user in
     // order, at the same vertical scroll position.
     void loadUsers(const std::vector<std::shared_ptr<User>>& users);
+
+    // What the refresh cycle asks of the main list.
+    void resetStrips() override { resetListDataProvider(); }
+    void appendStrip(const std::shared_ptr<User>& user) override;
+    void insertUserChronologically(const std::shared_ptr<User>& user) override { addUserChronologically(user); }
+    void removeStripAt(std::size_t index) override { removePhotoStreamAt(static_cast<int>(index)); }
+    void validateList() override { validate(); }
+    double verticalScrollPosition() const override { return ListBase::verticalScrollPosition(); }
+    void setVerticalScrollPosition(double position) override { ListBase::setVerticalScrollPosition(position); }
 
     // The streams listed, in order.
     std::vector<std::shared_ptr<PhotoStream>> photoStreams() const;

@@ -3,6 +3,7 @@
 #include "ListsFixture.h"
 #include "lists/PhotoStreamsListItemRenderer.h"
 #include "lists/PhotoStreamsListPhotoStreamItem.h"
+#include "runtime/NativeOverlay.h"
 #include "runtime/SdlInput.h"
 #include "shell/Constants.h"
 
@@ -271,6 +272,7 @@ TEST_F(PhotoStreamsListTest, VerticalDragWaitsForAScrollingStrip) {
 TEST_F(PhotoStreamsListTest, WheelScrollsTheListOrTheStripUnderThePointer) {
     addUsers(10, 20);
     runtime::SdlInput input(540, 960);
+    runtime::NativeOverlay nativeStage;
     auto turn = [&](float dx, float dy) {
         SDL_Event event{};
         event.type = SDL_MOUSEWHEEL;
@@ -280,7 +282,7 @@ TEST_F(PhotoStreamsListTest, WheelScrollsTheListOrTheStripUnderThePointer) {
         event.wheel.mouseX = 100;
         event.wheel.mouseY = 200;  // on the first strip
         ASSERT_TRUE(input.handle(event));
-        input.deliver(*stage, 0);
+        input.deliver(*stage, nativeStage, 0);
         frames(30);
     };
     auto* strip = rendererOf(1)->photoStreamItemView()->negative().get();
