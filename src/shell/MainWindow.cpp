@@ -5,6 +5,11 @@
 #include "graphics/ImageRepository.h"
 #include "graphics/TextMeasurer.h"
 #include "graphics/UserNameLabelsRepository.h"
+#include "lists/MainWindowUsersListTitleItemView.h"
+#include "lists/Negative.h"
+#include "lists/PhotoStreamsList.h"
+#include "lists/PhotosListClickEvent.h"
+#include "lists/PhotosListNinePhotosItemView.h"
 #include "model/StoredUsersReader.h"
 #include "model/User.h"
 #include "model/UsersAndTagsCache.h"
@@ -67,7 +72,7 @@ void MainWindow::onAddedToStage() {
     UsersAndTagsCache::initInstance();
     TextMeasurer::initInstance();
     Constants::initSizeConstants(W, H);
-    // PhotosListNinePhotosItemView::initializeSizes(W, H) comes here once the nine-photos grid lands.
+    PhotosListNinePhotosItemView::initializeSizes(W, H);
     ImageRepository::Dependencies images{services_.http, services_.application.tasks(), W, H};
     if (services_.imagesDirectory) images.imagesDirectory = *services_.imagesDirectory;
     ImageRepository::initInstance(std::move(images));
@@ -88,11 +93,30 @@ void MainWindow::onAddedToStage() {
 }
 
 void MainWindow::onImageRepositoryReady() {
-    // The main list comes here once it lands: a PhotoStreamsList initialised with
-    // MainWindowUsersListTitleItemView as its title row, given to setList.
+    if (!list_) {
+        auto mainList = std::make_shared<PhotoStreamsList>();
+        setList(mainList);
+        MainWindowUsersListTitleItemView::Host titleHost{
+            this, [this] { return isLoading; }, [] { return Instagram::instance().isLoggedIn(); },
+            [this] { refresh(); }, [this] { showSearchView(); }, [this] { logout(); }};
+        mainList->init([titleHost] { return std::make_shared<MainWindowUsersListTitleItemView>(titleHost); });
+    }
+    // Strips on every screen report their taps up the display list.
+    stripClick_ = addEventListener<PhotosListClickEvent>(
+        Negative::STRIP_CLICK, [this](PhotosListClickEvent& e) { onStripClick(e.photoStream, e.photo); });
     resize();
     loadUsersFromUserData();
     refreshCycle_->loginToInstagram();
+}
+
+void MainWindow::onStripClick(const std::shared_ptr<PhotoStream>& photoStream, const std::shared_ptr<Photo>& photo) {
+    // showUserView(photoStream, photo) once the photo-stream screen lands.
+    (void)photoStream;
+    (void)photo;
+}
+
+void MainWindow::showSearchView() {
+    // The search screen lands in a later step.
 }
 
 void MainWindow::resize() {
@@ -186,7 +210,13 @@ void MainWindow::stopLoadingAnimation() {
 // --- screen stack ---------------------------------------------------------------------------------
 
 void MainWindow::setList(std::shared_ptr<runtime::DisplayObjectContainer> list) {
-    if (!list || list_) return;
+    if (!list || list == list_) return;
+    if (list_) {
+        // Another list (a test's) takes the place of the one shown, while no screen is above it.
+        if (displayStack_.size() > 1) return;
+        displayStack_.clear();
+        list_->removeFromParent(true);
+    }
     list_ = std::move(list);
     if (loadingSprite_) {
         addChildAt(list_, getChildIndex(loadingSprite_.get()) + 1);
