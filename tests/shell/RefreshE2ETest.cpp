@@ -6,10 +6,9 @@
 #include "graphics/ImageRepositoryEvent.h"
 #include "model/Photo.h"
 #include "model/User.h"
-#include "runtime/DisplayObjectContainer.h"
+#include "lists/PhotoStreamsList.h"
 #include "service/Instagram.h"
 #include "service/WebViewCloseBar.h"
-#include "shell/MainUsersList.h"
 #include "shell/MainWindow.h"
 #include "shell/RefreshCycle.h"
 #include "shell/UserData.h"
@@ -336,45 +335,35 @@ TEST(RefreshE2E, ClosingTheSignInPageEndsTheCycleAndARefreshOpensItAgain) {
     ASSERT_TRUE(t.framesUntil([&] { return t.requests("/oauth/authorize/?").size() > authorizations; }));
 }
 
-// A stand-in for the main list: strips by user, and a scroll position that a reset loses.
-class RecordingList : public runtime::DisplayObjectContainer, public MainUsersList {
-public:
-    void resetStrips() override {
-        strips.clear();
-        scroll = 0;
-        ++resets;
-    }
-    void appendStrip(const std::shared_ptr<User>& user) override { strips.push_back(user); }
-    void insertUserChronologically(const std::shared_ptr<User>& user) override { inserted.push_back(user); }
-    void removeStripAt(std::size_t index) override { removed.push_back(index); }
-    void validateList() override { ++validations; }
-    double verticalScrollPosition() const override { return scroll; }
-    void setVerticalScrollPosition(double position) override { scroll = position; }
+PhotoStreamsList& mainList(RefreshApp& t) {
+    auto* list = dynamic_cast<PhotoStreamsList*>(t.window().list().get());
+    EXPECT_TRUE(list);
+    return *list;
+}
 
-    std::vector<std::shared_ptr<User>> strips;
-    std::vector<std::shared_ptr<User>> inserted;
-    std::vector<std::size_t> removed;
-    double scroll = 0;
-    int resets = 0;
-    int validations = 0;
-};
+// The strips of the main list are the users, in their order.
+bool listShowsUsers(RefreshApp& t) {
+    const auto streams = mainList(t).photoStreams();
+    return std::equal(streams.begin(), streams.end(), t.users().begin(), t.users().end(),
+                      [](const auto& stream, const auto& user) { return stream == user; });
+}
 
-TEST(RefreshE2E, TheListShowsTheUsersInOrderAndKeepsItsScrollPosition) {
+TEST(RefreshE2E, TheMainListShowsTheUsersNewestFirstAndKeepsItsScrollPosition) {
     RefreshApp t;
     t.start();
-    auto list = std::make_shared<RecordingList>();
-    t.window().setList(list);
     ASSERT_TRUE(t.untilRefreshEnded(0));
-    EXPECT_EQ(list->strips, t.users());
+    EXPECT_TRUE(listShowsUsers(t));
+    EXPECT_EQ(mainList(t).stripCount(), int(t.users().size()));
 
-    list->scroll = 120;
-    t.service.postMedia(t.userNamed("jose.nunez")->id);
-    const int resets = list->resets;
+    mainList(t).setVerticalScrollPosition(150);
+    t.app.nextFrame();
+    ASSERT_EQ(mainList(t).verticalScrollPosition(), 150);
+    const std::string jose = t.userNamed("jose.nunez")->id;
+    t.service.postMedia(jose);
     ASSERT_TRUE(t.refresh());
-    EXPECT_EQ(list->resets, resets + 1);
-    EXPECT_EQ(list->strips, t.users());
-    EXPECT_EQ(list->strips.front()->userName, "jose.nunez");
-    EXPECT_EQ(list->scroll, 120);
+    EXPECT_TRUE(listShowsUsers(t));
+    EXPECT_EQ(t.users().front()->id, jose);
+    EXPECT_EQ(mainList(t).verticalScrollPosition(), 150);
 }
 
 // Follows made in the app: the user joins at its place in newest-photo order and is saved; an
@@ -385,40 +374,37 @@ TEST(RefreshE2E, FollowAndUnfollowInTheAppChangeTheUsersAndTheList) {
     const std::string quiet = info.noPostsIds[0];
     t.service.unfollow(info.demoUserId, quiet);
     t.start();
-    auto list = std::make_shared<RecordingList>();
-    t.window().setList(list);
     ASSERT_TRUE(t.untilRefreshEnded(0));
     const auto count = t.users().size();
 
+    const auto changeFollowState = [&](const std::shared_ptr<User>& user) {
+        bool done = false;
+        Instagram::instance().changeUserFollowState(user, [&] { done = true; }, [&] { done = true; });
+        return t.framesUntil([&] { return done; });
+    };
     auto user = std::make_shared<User>();
     user->loadUserBasicData(quiet, "empty.emma", std::nullopt, std::nullopt, "", std::nullopt);
     user->outgoingRelationshipStatus = "none";
-    bool done = false;
-    Instagram::instance().changeUserFollowState(user, [&] { done = true; }, [&] { done = true; });
-    ASSERT_TRUE(t.framesUntil([&] { return done; }));
+    ASSERT_TRUE(changeFollowState(user));
     ASSERT_TRUE(user->isFollowingUser());
     ASSERT_EQ(t.users().size(), count + 1);
     EXPECT_EQ(t.users().back(), user);  // no photos: after everyone with photos
-    EXPECT_EQ(list->inserted, std::vector<std::shared_ptr<User>>{user});
+    EXPECT_TRUE(listShowsUsers(t));
     EXPECT_TRUE(idsOf(savedUsers()).contains(quiet));
 
     // Another object of the same id is not the listed one.
     auto twin = std::make_shared<User>();
     twin->loadUserBasicData(quiet, "empty.emma", std::nullopt, std::nullopt, "", std::nullopt);
     twin->outgoingRelationshipStatus = "follows";
-    done = false;
-    Instagram::instance().changeUserFollowState(twin, [&] { done = true; }, [&] { done = true; });
-    ASSERT_TRUE(t.framesUntil([&] { return done; }));
+    ASSERT_TRUE(changeFollowState(twin));
     EXPECT_EQ(t.users().size(), count + 1);
-    EXPECT_TRUE(list->removed.empty());
+    EXPECT_TRUE(listShowsUsers(t));
 
     t.service.follow(info.demoUserId, quiet);
-    done = false;
-    Instagram::instance().changeUserFollowState(user, [&] { done = true; }, [&] { done = true; });
-    ASSERT_TRUE(t.framesUntil([&] { return done; }));
+    ASSERT_TRUE(changeFollowState(user));
     EXPECT_EQ(t.users().size(), count);
     EXPECT_FALSE(t.userWithID(quiet));
-    EXPECT_EQ(list->removed, std::vector<std::size_t>{count});
+    EXPECT_TRUE(listShowsUsers(t));
     EXPECT_FALSE(idsOf(savedUsers()).contains(quiet));
 }
 

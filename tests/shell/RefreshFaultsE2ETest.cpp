@@ -163,8 +163,12 @@ TEST(RefreshFaultsE2E, ATokenRevokedMidCycleLogsInAgainAndTheCycleEndsOnce) {
         const char* name;
         std::string stalled;  // the requests held while the token goes
         bool firstStart;      // users to load (first start) or only the feed to read
+        // The first feed page once by the new cycle, besides the held request and its repeat.
+        std::size_t feedRequests;
     };
-    const Case cases[] = {{"while reading the feed", FEED_PATH, false}, {"while loading users", ANY_MEDIA_PATH, true}};
+    const Case cases[] = {{"while reading the follow list", FOLLOWS_PATH, false, 1},
+                          {"while reading the feed", FEED_PATH, false, 3},
+                          {"while loading users", ANY_MEDIA_PATH, true, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         RefreshApp t;
@@ -194,6 +198,7 @@ TEST(RefreshFaultsE2E, ATokenRevokedMidCycleLogsInAgainAndTheCycleEndsOnce) {
         t.framesUntil([] { return false; }, 600ms);
         EXPECT_EQ(t.refreshEnds, ends + 1);
         EXPECT_GT(t.refreshStarts, starts);  // the log-in report's cycle
+        EXPECT_EQ(t.requests(FEED_PATH).size(), c.feedRequests);
         EXPECT_FALSE(t.window().isLoading);
         EXPECT_EQ(t.users(), users);
         EXPECT_TRUE(t.messages().empty());
