@@ -1,6 +1,8 @@
 // The refresh cycle of the whole app against the stand-in service over loopback.
 #include "support/RefreshApp.h"
+#include "support/TreeQueries.h"
 
+#include "controls/LabelButton.h"
 #include "controls/MessageBox.h"
 #include "graphics/ImageRepository.h"
 #include "graphics/ImageRepositoryEvent.h"
@@ -23,6 +25,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -408,6 +411,45 @@ TEST(RefreshE2E, FollowAndUnfollowInTheAppChangeTheUsersAndTheList) {
     EXPECT_FALSE(idsOf(savedUsers()).contains(quiet));
 }
 
+TEST(RefreshE2E, LogoutAsksFirstThenSignsInAgainAndLoadsEveryAccountAnew) {
+    RefreshApp t;
+    t.start();
+    ASSERT_TRUE(t.untilRefreshEnded(0));
+    const auto before = t.users();
+    const auto tapOn = [&](const runtime::DisplayObject& button) {
+        t.app.nextFrame();  // the box is laid out
+        const auto at = centerOnStage(button);
+        t.app.tap(at.x, at.y);
+    };
+
+    // "No" changes nothing.
+    t.window().logout();
+    ASSERT_EQ(t.messages(), std::vector<std::string>{std::string(RefreshCycle::LOGOUT_QUESTION)});
+    auto box = MessageBox::openMessageBoxes().front();
+    EXPECT_TRUE(findByText(*box, "Yes"));
+    EXPECT_TRUE(findByText(*box, "No"));
+    tapOn(*box->cancelButton());
+    t.framesUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_TRUE(t.messages().empty());
+    EXPECT_TRUE(t.requests("/accounts/logout/?").empty());
+    EXPECT_EQ(t.users(), before);
+
+    // "Yes": signed out, signed in again, everything loaded anew in one more cycle.
+    t.service.clearRequestLog();
+    const int ends = t.refreshEnds;
+    t.window().logout();
+    tapOn(*MessageBox::openMessageBoxes().front()->okButton());
+    ASSERT_TRUE(t.untilRefreshEnded(ends));
+    EXPECT_EQ(t.refreshEnds, ends + 1);
+    EXPECT_FALSE(t.requests("/accounts/logout/?").empty());
+    EXPECT_FALSE(t.requests("/oauth/authorize/?").empty());
+    EXPECT_EQ(idsOf(t.users()), idsOf(before));
+    EXPECT_NE(t.userWithID(before.front()->id), before.front());
+    EXPECT_EQ(t.requests(ANY_MEDIA_PATH).size(), before.size());
+    EXPECT_EQ(savedUsers().size(), before.size());
+    EXPECT_TRUE(t.messages().empty());
+}
+
 TEST(RefreshE2E, ADeletedImageTakesItsPhotoAwayAndTheUsersAreSaved) {
     RefreshApp t;
     t.start();
@@ -462,6 +504,17 @@ TEST(RefreshE2E, TheHeadlessAppSignsInAndRefreshesAgainstItsOwnStandIn) {
     const auto* loading = childNamed(window, "loadingSprite");
     ASSERT_TRUE(loading);
     EXPECT_FALSE((*loading)["visible"].get<bool>());
+
+    // The users' strips in the main list.
+    std::size_t strips = 0;
+    const std::function<void(const nlohmann::json&)> count = [&](const nlohmann::json& node) {
+        if (node.value("className", "") == "PhotoStreamsListPhotoStreamItemView" && node.value("visible", false)) ++strips;
+        if (node.contains("children"))
+            for (const auto& child : node["children"]) count(child);
+    };
+    for (const auto& child : window["children"])
+        if (child.value("className", "") == "PhotoStreamsList") count(child);
+    EXPECT_GT(strips, 2u);
 
     UserData data(runtime::LocalDatabase::openInDirectory(dir / "data"));
     ASSERT_TRUE(data.usersJSON);
