@@ -28,6 +28,8 @@ void LoadingBox::initialize() {
 }
 
 void LoadingBox::dispose() {
+    // The parent may hold the last reference; keep this box alive until its own dispose is done.
+    auto self = weak_from_this().lock();
     removeFromParent();
     Control::dispose();
 }

@@ -160,7 +160,10 @@ DisplayObject* DisplayObjectContainer::hitTest(Point localPoint) {
 void DisplayObjectContainer::dispose() {
     if (isDisposed()) return;
     for (auto i = children_.size(); i-- > 0;) {
-        if (i < children_.size()) children_[i]->dispose();
+        if (i >= children_.size()) continue;
+        // Held: a child's dispose may take it out of this list, which may be its only owner.
+        std::shared_ptr<DisplayObject> child = children_[i];
+        child->dispose();
     }
     DisplayObject::dispose();
 }

@@ -42,6 +42,7 @@ using Clock = std::chrono::steady_clock;
 struct HttpTransfer::State {
     HttpClient::CompletionHandler onComplete;
     HttpClient::ProgressHandler onProgress;
+    bool wantsProgress = false;  // set before the network thread sees the state, read there
     std::shared_ptr<std::atomic<bool>> clientAlive;
     std::atomic<bool> cancelled{false};
     std::atomic<bool> progressPending{false};
@@ -146,6 +147,7 @@ HttpTransfer HttpTransfer::Owner::start(const std::shared_ptr<Owner>& self, Http
     transfer->id = nextId_++;
     transfer->state = std::make_shared<TransferState>();
     transfer->state->onComplete = std::move(onComplete);
+    transfer->state->wantsProgress = static_cast<bool>(onProgress);
     transfer->state->onProgress = std::move(onProgress);
     transfer->state->clientAlive = alive_;
     transfer->request = std::move(request);
@@ -282,12 +284,17 @@ size_t HttpTransfer::Owner::onBody(char* data, size_t size, size_t count, void* 
         t.tooLarge = true;
         return 0;  // aborts the transfer with CURLE_WRITE_ERROR
     }
-    t.response.body.append(data, bytes);
-    curl_off_t length = -1;
-    curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-    t.state->loaded = t.response.body.size();
-    t.state->total = length > 0 ? static_cast<std::uint64_t>(length) : 0;
-    if (t.state->onProgress && !t.state->progressPending.exchange(true)) t.owner->postProgress(t.state);
+    // Nothing may throw through curl's C frames; running out of memory fails the transfer.
+    try {
+        t.response.body.append(data, bytes);
+        curl_off_t length = -1;
+        curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        t.state->loaded = t.response.body.size();
+        t.state->total = length > 0 ? static_cast<std::uint64_t>(length) : 0;
+        if (t.state->wantsProgress && !t.state->progressPending.exchange(true)) t.owner->postProgress(t.state);
+    } catch (...) {
+        return 0;
+    }
     return bytes;
 }
 
@@ -303,11 +310,15 @@ size_t HttpTransfer::Owner::onHeader(char* data, size_t size, size_t count, void
     }
     auto colon = line.find(':');
     if (colon == std::string_view::npos) return bytes;
-    std::string name(line.substr(0, colon));
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
     auto value = line.substr(colon + 1);
     while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
-    t.response.headers.emplace_back(std::move(name), std::string(value));
+    try {  // nothing may throw through curl's C frames
+        std::string name(line.substr(0, colon));
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+        t.response.headers.emplace_back(std::move(name), std::string(value));
+    } catch (...) {
+        return 0;
+    }
     return bytes;
 }
 
@@ -324,7 +335,10 @@ int HttpTransfer::Owner::onTransferInfo(void* user, curl_off_t, curl_off_t, curl
 void HttpTransfer::Owner::postProgress(const std::shared_ptr<TransferState>& state) {
     tasks_.post([state] {
         state->progressPending = false;
-        if (state->wanted() && state->onProgress) state->onProgress(state->loaded, state->total);
+        if (!state->wanted() || !state->onProgress) return;
+        // A copy runs: the handler may cancel the transfer, which drops the stored one.
+        auto onProgress = state->onProgress;
+        onProgress(state->loaded, state->total);
     });
 }
 
@@ -356,7 +370,8 @@ void HttpTransfer::Owner::finish(Transfer& t, CURLcode result) {
         std::lock_guard lock(mutex_);
         --activeCount_;
     }
-    tasks_.post([state, response = std::move(response)]() mutable {
+    // Moved, so the network thread keeps no reference that could be the last one.
+    tasks_.post([state = std::move(state), response = std::move(response)]() mutable {
         if (!state->wanted()) return;
         state->cancelled = true;  // done: nothing more for this transfer
         auto handler = std::move(state->onComplete);
@@ -394,6 +409,10 @@ void HttpTransfer::cancel() {
     if (state_ && !state_->cancelled.exchange(true)) {
         // A completion already posted sees the flag and stays silent.
         if (auto owner = owner_.lock()) owner->cancel(id_);
+        // The network thread may hold the state's last reference; the handlers (and whatever
+        // they captured) must die here, on the event thread.
+        state_->onComplete = nullptr;
+        state_->onProgress = nullptr;
     }
     release();
 }

@@ -9,13 +9,18 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdlib>
+#include <exception>
 #include <mutex>
+#include <utility>
 
 
 namespace halvane::runtime {
 namespace {
 
 bool gtkReady = false;
+// A listener's exception must not unwind through GTK's C frames: the signal handler keeps it
+// here and iterateMainContext rethrows it once GTK has returned.
+std::exception_ptr pendingError;
 
 bool isIgnorable(const GError* error) {
     // Our own refusals and replaced loads end the old load this way; they are not load errors.
@@ -37,8 +42,9 @@ bool WebKitView::isAvailable() {
 void WebKitView::iterateMainContext() {
     if (!gtkReady) return;
     // Bounded, so a busy page cannot hold the frame.
-    for (int i = 0; i < 200 && g_main_context_iteration(nullptr, FALSE); ++i) {
+    for (int i = 0; i < 200 && !pendingError && g_main_context_iteration(nullptr, FALSE); ++i) {
     }
+    if (pendingError) std::rethrow_exception(std::exchange(pendingError, nullptr));
 }
 
 WebKitView::WebKitView(WindowOrigin windowOrigin) : windowOrigin_(std::move(windowOrigin)) {
@@ -139,7 +145,13 @@ int WebKitView::onDecidePolicy(::WebKitWebView*, void* decisionPointer, int type
     if (ownLoad) return FALSE;
     auto keepAlive = self->weak_from_this().lock();
     LocationChangeEvent changing(LOCATION_CHANGING, location);
-    self->dispatchEvent(changing);
+    try {
+        self->dispatchEvent(changing);
+    } catch (...) {
+        // A listener that failed has not approved the location.
+        pendingError = std::current_exception();
+        changing.preventDefault();
+    }
     if (changing.isDefaultPrevented() || self->disposed_) {
         log::debug("Web view refused " + redactUrl(location));
         webkit_policy_decision_ignore(decision);
@@ -151,16 +163,20 @@ int WebKitView::onDecidePolicy(::WebKitWebView*, void* decisionPointer, int type
 void WebKitView::onLoadChanged(::WebKitWebView* view, int event, void* selfPointer) {
     auto* self = static_cast<WebKitView*>(selfPointer);
     auto keepAlive = self->weak_from_this().lock();
-    if (event == WEBKIT_LOAD_STARTED) {
-        self->loadFailed_ = false;
-    } else if (event == WEBKIT_LOAD_COMMITTED) {
-        const char* uri = webkit_web_view_get_uri(view);
-        self->location_ = uri ? uri : "";
-        LocationChangeEvent changed(LOCATION_CHANGE, self->location_);
-        self->dispatchEvent(changed);
-    } else if (event == WEBKIT_LOAD_FINISHED && !self->loadFailed_ && !self->disposed_) {
-        Event complete(COMPLETE);
-        self->dispatchEvent(complete);
+    try {
+        if (event == WEBKIT_LOAD_STARTED) {
+            self->loadFailed_ = false;
+        } else if (event == WEBKIT_LOAD_COMMITTED) {
+            const char* uri = webkit_web_view_get_uri(view);
+            self->location_ = uri ? uri : "";
+            LocationChangeEvent changed(LOCATION_CHANGE, self->location_);
+            self->dispatchEvent(changed);
+        } else if (event == WEBKIT_LOAD_FINISHED && !self->loadFailed_ && !self->disposed_) {
+            Event complete(COMPLETE);
+            self->dispatchEvent(complete);
+        }
+    } catch (...) {
+        pendingError = std::current_exception();
     }
 }
 
@@ -170,8 +186,12 @@ int WebKitView::onLoadFailed(::WebKitWebView*, int, char* uri, void* errorPointe
     self->loadFailed_ = true;
     if (isIgnorable(error)) return TRUE;
     auto keepAlive = self->weak_from_this().lock();
-    ErrorEvent failure(std::string(error->message) + ". URL: " + redactUrl(uri ? uri : ""), error->code);
-    self->dispatchEvent(failure);
+    try {
+        ErrorEvent failure(std::string(error->message) + ". URL: " + redactUrl(uri ? uri : ""), error->code);
+        self->dispatchEvent(failure);
+    } catch (...) {
+        pendingError = std::current_exception();
+    }
     return TRUE;  // no WebKit error page
 }
 

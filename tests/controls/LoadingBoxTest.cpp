@@ -54,5 +54,17 @@ TEST(LoadingBoxTest, ShowsACentredBoxOverTheWholeScreen) {
     Constants::reset();
 }
 
+TEST(LoadingBoxTest, DisposeWhenTheStageHoldsTheLastReference) {
+    Constants::initSizeConstants(SW, SH);
+    test::TestApp app(SW, SH);
+    std::weak_ptr<LoadingBox> weak = LoadingBox::create(app.stage());
+    ASSERT_FALSE(weak.expired());
+    LoadingBox* box = weak.lock().get();
+    box->dispose();  // only the stage owns it
+    EXPECT_TRUE(weak.expired());
+    EXPECT_EQ(app.stage().numChildren(), 0);
+    Constants::reset();
+}
+
 }  // namespace
 }  // namespace halvane

@@ -160,6 +160,22 @@ TEST_F(PhotosListTest, NineViewPagesAndTheirLoadingPage) {
     EXPECT_EQ(updates, 1);
 }
 
+TEST_F(PhotosListTest, HiddenListKeepsItsStreamAsideAndShowsItWhenShown) {
+    auto list = addList(true);
+    list->setVisible(false);
+    auto stream = user("five", 5);
+    list->loadPhotoStream(stream);
+    stage->validate();
+    EXPECT_FALSE(list->dataProvider());
+    EXPECT_EQ(list->getActiveDataProvider(), list->items());
+    EXPECT_TRUE(list->activeItemRenderers().empty());
+    list->setVisible(true);
+    stage->validate();
+    EXPECT_EQ(list->dataProvider(), list->items());
+    ASSERT_TRUE(list->itemRendererAt(0));
+    EXPECT_EQ(list->itemRendererAt(0)->data().get<PhotoStream>(), stream);
+}
+
 TEST_F(PhotosListTest, DeletedPhotoLeavesTheRow) {
     auto list = addList();
     auto stream = user("three", 3);

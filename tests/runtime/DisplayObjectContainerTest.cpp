@@ -146,6 +146,26 @@ TEST(DisplayObjectContainerTest, DisposeIsRecursiveAndReleasesListeners) {
     EXPECT_FALSE(leaf->hasEventListener("ping"));
 }
 
+// A child whose dispose takes it off its parent first (as a modal box does).
+struct LeavesOnDispose : DisplayObjectContainer {
+    void dispose() override {
+        removeFromParent();
+        DisplayObjectContainer::dispose();
+    }
+};
+
+TEST(DisplayObjectContainerTest, DisposeSurvivesChildrenThatLeaveWhileDisposed) {
+    auto parent = std::make_shared<DisplayObjectContainer>();
+    parent->addChild(namedQuad("a"));
+    std::weak_ptr<DisplayObject> leaving = parent->addChild(std::make_shared<LeavesOnDispose>());
+    parent->addChild(namedQuad("b"));
+    // The parent holds the only reference to the leaving child.
+    parent->dispose();
+    EXPECT_TRUE(leaving.expired());
+    EXPECT_EQ(childNames(*parent), "ab");
+    for (auto& child : parent->children()) EXPECT_TRUE(child->isDisposed());
+}
+
 TEST(DisplayObjectContainerTest, DestroyedParentLeavesNoDanglingLink) {
     auto child = namedQuad("kept");
     {

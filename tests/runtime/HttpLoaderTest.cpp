@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -272,6 +273,56 @@ TEST_F(HttpLoaderTest, ClosedOrDroppedLoaderIsNeverCalledBack) {
     EXPECT_EQ(reloaded.completes, 1);
     EXPECT_EQ(reloading->data(), "method=GET");
     EXPECT_TRUE(runUntil(tasks, [&] { return client.activeTransfers() == 0; }));
+}
+
+// Notes the thread that destroys it: whatever a handler captured.
+struct DestroyedOn {
+    std::thread::id* where;
+    ~DestroyedOn() { *where = std::this_thread::get_id(); }
+};
+
+TEST(HttpClientLifetime, CancelledHandlersDieOnTheEventThread) {
+    LoopbackServer server;
+    Gate gate;
+    std::atomic<int> arrived{0};
+    server.server.Get("/slow", [&](const httplib::Request&, httplib::Response& res) {
+        ++arrived;
+        gate.wait(std::chrono::seconds(3));
+        res.set_content("late", "text/plain");
+    });
+    server.start();
+    TaskQueue tasks;
+    HttpClient client(tasks);
+    std::thread::id completionGone, progressGone;
+    {
+        auto completionProbe = std::make_shared<DestroyedOn>(DestroyedOn{&completionGone});
+        auto progressProbe = std::make_shared<DestroyedOn>(DestroyedOn{&progressGone});
+        auto transfer = client.start(
+            HttpRequest::get(server.url("/slow")), [completionProbe](HttpResponse&) {},
+            [progressProbe](std::uint64_t, std::uint64_t) {});
+        completionProbe.reset();
+        progressProbe.reset();
+        // In flight on the network thread, so its side of the transfer holds the handlers too.
+        ASSERT_TRUE(runUntil(tasks, [&] { return arrived > 0; }));
+        transfer.cancel();
+        ASSERT_TRUE(runUntil(tasks, [&] { return client.activeTransfers() == 0; }));
+    }
+    EXPECT_EQ(completionGone, std::this_thread::get_id());
+    EXPECT_EQ(progressGone, std::this_thread::get_id());
+    gate.open();
+    server.stop();
+}
+
+TEST_F(HttpLoaderTest, ClosingFromAProgressListenerEndsTheLoadQuietly) {
+    Outcome outcome;
+    auto loader = watchedLoader(outcome);
+    subscriptions += loader->addEventListener(HttpLoader::PROGRESS, [&] { loader->close(); });
+    loader->load(HttpRequest::get(server.url("/chunked")));
+    ASSERT_TRUE(runUntil(tasks, [&] { return outcome.progressEvents > 0; }));
+    runFor(tasks, 0.2);
+    EXPECT_EQ(outcome.progressEvents, 1);
+    EXPECT_FALSE(outcome.finished());
+    EXPECT_FALSE(loader->isLoading());
 }
 
 TEST(HttpClientLifetime, DestroyedClientCallsNothing) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 
 #ifdef HALVANE_HAVE_WEBKIT
 
@@ -85,6 +86,24 @@ TEST_F(WebKitViewTest, RefusedRedirectIsNeverLoaded) {
     EXPECT_EQ(callbackHits, 0);
     EXPECT_TRUE(errors.empty());
     EXPECT_EQ(completes, 0);
+}
+
+TEST_F(WebKitViewTest, ListenerErrorSurfacesFromTheLoopAndRefusesTheLocation) {
+    subscriptions += view->addEventListener(WebView::LOCATION_CHANGING, [] { throw std::runtime_error("listener failed"); });
+    view->load(server.url("/authorize"));
+    std::string caught;
+    halvane::test::runUntil(tasks, [&] {
+        try {
+            WebKitView::iterateMainContext();
+        } catch (const std::runtime_error& error) {
+            caught = error.what();
+        }
+        return !caught.empty();
+    }, 20);
+    EXPECT_EQ(caught, "listener failed");
+    subscriptions.clear();
+    pump([] { return false; }, 0.3);
+    EXPECT_EQ(callbackHits, 0);
 }
 
 TEST_F(WebKitViewTest, UnreachablePageIsAnError) {

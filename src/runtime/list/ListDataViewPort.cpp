@@ -314,7 +314,10 @@ void ListDataViewPort::bindVisible(const std::vector<int>& indices, std::vector<
     const auto& items = dataProvider_->items();
     // Renderers that left the view, or whose item was replaced, go back to the pool first, so
     // the items that entered it reuse them.
+    // A "rendererRemove" listener may change the collection or the active renderers while this
+    // runs, so bounds are checked on every step and items are copied before they are bound.
     for (std::size_t i = active_.size(); i-- > 0;) {
+        if (i >= active_.size()) continue;
         IListItemRenderer& renderer = *active_[i].renderer;
         const int index = renderer.index();
         const bool stillShown = holdsIndex(indices, index) && index < static_cast<int>(items.size()) &&
@@ -326,7 +329,8 @@ void ListDataViewPort::bindVisible(const std::vector<int>& indices, std::vector<
     }
     for (int index : indices) {
         if (itemRendererAt(index)) continue;
-        const ListItem& item = items[static_cast<std::size_t>(index)];
+        if (index < 0 || index >= static_cast<int>(items.size())) continue;
+        const ListItem item = items[static_cast<std::size_t>(index)];
         Slot slot;
         if (typicalRenderer_ && typicalRenderer_->renderer->data() == item) {
             slot = std::move(*typicalRenderer_);
