@@ -241,7 +241,9 @@ void RefreshCycle::loadNewUsers() {
             runtime::log::debug("Loading user: " + std::to_string(userToLoadIndex_));
             ++currentlyLoadingNewUsersCount_;
             std::shared_ptr<User> user = users[userToLoadIndex_];
-            auto& listening = loadingUsers_[user.get()];
+            auto& loading = loadingUsers_[user.get()];
+            loading.user = user;
+            auto& listening = loading.listening;
             std::weak_ptr<User> weakUser = user;
             listening += user->addEventListener(
                 PhotoStreamEvent::LOAD_PHOTOS_COMPLETE, ofThisCycle<>([weakUser](RefreshCycle& self) {

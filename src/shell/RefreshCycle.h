@@ -98,8 +98,13 @@ private:
     std::size_t userToLoadIndex_ = 0;
     int currentlyLoadingNewUsersCount_ = 0;
     bool encounteredErrorWhileLoadingNewUsers_ = false;
-    // The users whose photos this cycle is loading, with what it listens to on each.
-    std::unordered_map<const User*, runtime::SubscriptionBag> loadingUsers_;
+    // The users whose photos this cycle is loading, held until their answer (one unfollowed meanwhile
+    // must still report, or the cycle would wait for it forever), with what it listens to on each.
+    struct LoadingUser {
+        std::shared_ptr<User> user;
+        runtime::SubscriptionBag listening;
+    };
+    std::unordered_map<const User*, LoadingUser> loadingUsers_;
     std::vector<std::shared_ptr<Photo>> feedPhotos_;
     int feedPage_ = 0;
     std::optional<std::string> lastNewestPhotoID_;

@@ -411,6 +411,33 @@ TEST(RefreshE2E, FollowAndUnfollowInTheAppChangeTheUsersAndTheList) {
     EXPECT_FALSE(idsOf(savedUsers()).contains(quiet));
 }
 
+// An account unfollowed in the app while its photos load is gone from the users, and the cycle does
+// not wait for it in vain.
+TEST(RefreshE2E, AnAccountUnfollowedWhileItsPhotosLoadStillLetsTheCycleEnd) {
+    RefreshApp t;
+    const auto info = t.service.seedInfo();
+    t.service.addFault(makeFault(ANY_MEDIA_PATH, FaultKind::None, 400, 500, 1));
+    t.start();
+    ASSERT_TRUE(t.framesUntil([&] { return !t.requests(ANY_MEDIA_PATH).empty(); }));
+    const std::string slowPath = t.requests(ANY_MEDIA_PATH).front().path;
+    std::shared_ptr<User> slow;
+    for (const auto& user : t.users())
+        if (slowPath == "/v1/users/" + user->id + "/media/recent/") slow = user;
+    ASSERT_TRUE(slow);
+    ASSERT_NE(slow->id, info.demoUserId);
+
+    slow->outgoingRelationshipStatus = "follows";
+    bool done = false;
+    Instagram::instance().changeUserFollowState(slow, [&] { done = true; }, [&] { done = true; });
+    ASSERT_TRUE(t.framesUntil([&] { return done; }));
+    ASSERT_FALSE(t.userWithID(slow->id));
+    slow.reset();
+
+    ASSERT_TRUE(t.untilRefreshEnded(0));
+    EXPECT_EQ(t.users().size(), std::size_t(info.followedCount));
+    EXPECT_EQ(t.requests(FEED_PATH).size(), 1u);
+}
+
 TEST(RefreshE2E, LogoutAsksFirstThenSignsInAgainAndLoadsEveryAccountAnew) {
     RefreshApp t;
     t.start();
