@@ -3,6 +3,7 @@
 #include "runtime/KeyboardEvent.h"
 #include "runtime/NativeOverlay.h"
 #include "runtime/Stage.h"
+#include "runtime/list/WheelScrolling.h"
 
 #include <SDL.h>
 
@@ -69,6 +70,21 @@ bool SdlInput::handle(const SDL_Event& event) {
             enqueueTouch(id, phase, double(event.tfinger.x) * stageWidth_, double(event.tfinger.y) * stageHeight_);
             return true;
         }
+        case SDL_MOUSEWHEEL: {
+            if (event.wheel.which == SDL_TOUCH_MOUSEID) return true;
+            double dx = event.wheel.preciseX, dy = event.wheel.preciseY;
+            if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) {
+                dx = -dx;
+                dy = -dy;
+            }
+            // Shift turns the wheel sideways: turning it towards the user moves to the right.
+            if ((SDL_GetModState() & KMOD_SHIFT) && dx == 0) {
+                dx = -dy;
+                dy = 0;
+            }
+            enqueueWheel(event.wheel.mouseX * scaleX_, event.wheel.mouseY * scaleY_, dx, dy);
+            return true;
+        }
         case SDL_KEYDOWN:
         case SDL_KEYUP:
             if (event.key.repeat) return true;
@@ -86,6 +102,10 @@ void SdlInput::enqueueTouch(int touchId, TouchPhase phase, double stageX, double
 
 void SdlInput::enqueueKey(std::string_view type, int keyCode) {
     pending_.emplace_back(KeyReport{std::string(type), keyCode});
+}
+
+void SdlInput::enqueueWheel(double stageX, double stageY, double dx, double dy) {
+    pending_.emplace_back(WheelReport{stageX, stageY, dx, dy});
 }
 
 void SdlInput::clear() {
@@ -115,8 +135,12 @@ int SdlInput::deliver(Stage& stage, NativeOverlay& nativeStage, double now) {
                 if (touch->phase == TouchPhase::Ended) releases.push_back({touch->x, touch->y});
                 continue;
             }
-            // Contacts before a key are processed before it.
+            // Contacts before a key or a wheel turn are processed before it.
             processTouches();
+            if (auto* wheel = std::get_if<WheelReport>(&batch[next])) {
+                scrollByWheelAt(stage, wheel->x, wheel->y, wheel->dx, wheel->dy);
+                continue;
+            }
             auto& key = std::get<KeyReport>(batch[next]);
             KeyboardEvent native(key.type, key.keyCode);
             nativeStage.dispatchEvent(native);

@@ -31,6 +31,9 @@ public:
     bool handle(const SDL_Event& event);
     void enqueueTouch(int touchId, TouchPhase phase, double stageX, double stageY);
     void enqueueKey(std::string_view type, int keyCode);
+    // A wheel turn with the pointer at a stage point (scrollByWheel's steps and signs); it goes to
+    // the list under the pointer.
+    void enqueueWheel(double stageX, double stageY, double dx, double dy);
     bool hasPending() const { return !pending_.empty(); }
     // Drops queued input and forgets held fingers (the app lost focus).
     void clear();
@@ -55,12 +58,15 @@ private:
         std::string type;
         int keyCode;
     };
+    struct WheelReport {
+        double x, y, dx, dy;
+    };
 
     int fingerId(std::int64_t sdlFinger, bool create);
 
     double stageWidth_, stageHeight_;
     double scaleX_ = 1, scaleY_ = 1;  // window pixels to stage pixels
-    std::vector<std::variant<TouchReport, KeyReport>> pending_;
+    std::vector<std::variant<TouchReport, KeyReport, WheelReport>> pending_;
     std::map<std::int64_t, int> fingers_;
     bool mouseDown_ = false;
 };

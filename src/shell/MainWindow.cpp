@@ -5,6 +5,11 @@
 #include "graphics/ImageRepository.h"
 #include "graphics/TextMeasurer.h"
 #include "graphics/UserNameLabelsRepository.h"
+#include "lists/MainWindowUsersListTitleItemView.h"
+#include "lists/Negative.h"
+#include "lists/PhotoStreamsList.h"
+#include "lists/PhotosListClickEvent.h"
+#include "lists/PhotosListNinePhotosItemView.h"
 #include "model/StoredUsersReader.h"
 #include "model/User.h"
 #include "model/UsersAndTagsCache.h"
@@ -19,6 +24,7 @@
 #include "runtime/Tween.h"
 #include "service/Instagram.h"
 #include "shell/Constants.h"
+#include "shell/RefreshCycle.h"
 #include "shell/UserData.h"
 
 #include <nlohmann/json.hpp>
@@ -66,20 +72,20 @@ void MainWindow::onAddedToStage() {
     UsersAndTagsCache::initInstance();
     TextMeasurer::initInstance();
     Constants::initSizeConstants(W, H);
-    // PhotosListNinePhotosItemView::initializeSizes(W, H) comes here once the nine-photos grid lands.
+    PhotosListNinePhotosItemView::initializeSizes(W, H);
     ImageRepository::Dependencies images{services_.http, services_.application.tasks(), W, H};
     if (services_.imagesDirectory) images.imagesDirectory = *services_.imagesDirectory;
     ImageRepository::initInstance(std::move(images));
     imageRepositoryReady_ = ImageRepository::instance().addEventListener(ImageRepository::IMAGE_REPOSITORY_READY,
                                                                          [this] { onImageRepositoryReady(); });
-    // The refresh cycle listens to the repository for "ImageDeleted" here.
     UserNameLabelsRepository::initInstance(stage);
     UserData::initInstance(services_.database);
     Instagram::initInstance({services_.instagramSettings, services_.http, services_.encryptedStore,
                              services_.application.tasks(), services_.createWebView, services_.closeBar,
                              [stage = &stage] { return runtime::Point{stage->stageWidth(), stage->stageHeight()}; }});
-    // The refresh cycle listens to Instagram for "InstagramLoggedIn", "InstagramError",
-    // "InstagramWebViewClosed" and "followStateChanged" here.
+    // Listens to the client's notices and the repository's "ImageDeleted".
+    refreshCycle_ = std::make_shared<RefreshCycle>(*this);
+    refreshCycle_->listen();
     users.clear();
     initBackground();
     initLoadingSprite();
@@ -87,11 +93,30 @@ void MainWindow::onAddedToStage() {
 }
 
 void MainWindow::onImageRepositoryReady() {
-    // The main list comes here once it lands: a PhotoStreamsList initialised with
-    // MainWindowUsersListTitleItemView as its title row, given to setList.
+    if (!list_) {
+        auto mainList = std::make_shared<PhotoStreamsList>();
+        setList(mainList);
+        MainWindowUsersListTitleItemView::Host titleHost{
+            this, [this] { return isLoading; }, [] { return Instagram::instance().isLoggedIn(); },
+            [this] { refresh(); }, [this] { showSearchView(); }, [this] { logout(); }};
+        mainList->init([titleHost] { return std::make_shared<MainWindowUsersListTitleItemView>(titleHost); });
+    }
+    // Strips on every screen report their taps up the display list.
+    stripClick_ = addEventListener<PhotosListClickEvent>(
+        Negative::STRIP_CLICK, [this](PhotosListClickEvent& e) { onStripClick(e.photoStream, e.photo); });
     resize();
     loadUsersFromUserData();
-    // The refresh cycle starts the log-in and the first refresh here.
+    refreshCycle_->loginToInstagram();
+}
+
+void MainWindow::onStripClick(const std::shared_ptr<PhotoStream>& photoStream, const std::shared_ptr<Photo>& photo) {
+    // showUserView(photoStream, photo) once the photo-stream screen lands.
+    (void)photoStream;
+    (void)photo;
+}
+
+void MainWindow::showSearchView() {
+    // The search screen lands in a later step.
 }
 
 void MainWindow::resize() {
@@ -185,7 +210,13 @@ void MainWindow::stopLoadingAnimation() {
 // --- screen stack ---------------------------------------------------------------------------------
 
 void MainWindow::setList(std::shared_ptr<runtime::DisplayObjectContainer> list) {
-    if (!list || list_) return;
+    if (!list || list == list_) return;
+    if (list_) {
+        // Another list (a test's) takes the place of the one shown, while no screen is above it.
+        if (displayStack_.size() > 1) return;
+        displayStack_.clear();
+        list_->removeFromParent(true);
+    }
     list_ = std::move(list);
     if (loadingSprite_) {
         addChildAt(list_, getChildIndex(loadingSprite_.get()) + 1);
@@ -302,8 +333,11 @@ void MainWindow::onActivate() {
 }
 
 void MainWindow::refresh() {
-    // The refresh cycle comes here (log-in, follow list, merge, new users' photos, feed, list);
-    // until it does, a refresh does nothing and isLoading stays true.
+    if (refreshCycle_) refreshCycle_->refresh();
+}
+
+void MainWindow::logout() {
+    if (refreshCycle_) refreshCycle_->logout();
 }
 
 void MainWindow::loadUsersFromUserData() {
@@ -314,10 +348,9 @@ void MainWindow::loadUsersFromUserData() {
 }
 
 void MainWindow::saveUsersToUserData() {
-    auto records = nlohmann::json::array();
-    for (const auto& user : users) records.push_back(user->toJSON());
     auto& userData = UserData::instance();
-    userData.usersJSON = records.dump();
+    // Written straight as text: a caption with invalid UTF-8 must not make the save throw.
+    userData.usersJSON = User::usersToJSONText(users);
     userData.save();
 }
 
@@ -331,6 +364,8 @@ void MainWindow::dispose() {
     addedToStage_.reset();
     keyDown_.reset();
     imageRepositoryReady_.reset();
+    if (refreshCycle_) refreshCycle_->dispose();
+    refreshCycle_.reset();
     DisplayObjectContainer::dispose();
     if (wired_) {
         Instagram::resetInstance();

@@ -25,6 +25,9 @@ class WebView;
 namespace halvane {
 
 class FTELabel;
+class Photo;
+class PhotoStream;
+class RefreshCycle;
 class User;
 class WebViewCloseBar;
 
@@ -72,8 +75,9 @@ public:
     bool isLoading = true;
 
     // --- screen stack -----------------------------------------------------------------------------
-    // The main list becomes the bottom of the stack, above the loading screen. Set once, when the
-    // image repository is ready.
+    // The main list becomes the bottom of the stack, above the loading screen: the window's own
+    // PhotoStreamsList when the image repository is ready, unless a list was given before. A list
+    // given later replaces the one shown while no screen is above it.
     void setList(std::shared_ptr<runtime::DisplayObjectContainer> list);
     const std::shared_ptr<runtime::DisplayObjectContainer>& list() const { return list_; }
     // The last entry is the screen on top.
@@ -119,6 +123,17 @@ public:
     void onActivate();
     // Starts a refresh cycle.
     void refresh();
+    // Logs out (asking first when someone is logged in) and starts over.
+    void logout();
+
+    // --- main list --------------------------------------------------------------------------------
+    // A tap on a strip of any list of strips: opens that stream's screen, at the photo when there
+    // is one (the photo-stream screen comes in a later step).
+    void onStripClick(const std::shared_ptr<PhotoStream>& photoStream, const std::shared_ptr<Photo>& photo = nullptr);
+    // Opens the search screen (a later step).
+    void showSearchView();
+    // Null before the start-up wiring.
+    RefreshCycle* refreshCycle() const { return refreshCycle_.get(); }
 
     // The persisted users ("UserData").
     void loadUsersFromUserData();
@@ -152,6 +167,7 @@ private:
     std::shared_ptr<runtime::DisplayObjectContainer> list_;
     bool inTransition_ = false;
     bool wired_ = false;
+    std::shared_ptr<RefreshCycle> refreshCycle_;
 
     std::shared_ptr<runtime::Quad> background_;
     std::shared_ptr<runtime::DisplayObjectContainer> loadingSprite_;
@@ -164,6 +180,7 @@ private:
     runtime::Subscription addedToStage_;
     runtime::Subscription keyDown_;
     runtime::Subscription imageRepositoryReady_;
+    runtime::Subscription stripClick_;
 };
 
 }  // namespace halvane

@@ -98,11 +98,14 @@ TEST(MainWindowStartUp, CreatesTheServicesAndShowsTheLoadingScreen) {
     EXPECT_EQ(Constants::STRIP_HEIGHT, H / 5);
     EXPECT_TRUE(window.isLoading);
     EXPECT_TRUE(window.users.empty());
-    EXPECT_TRUE(window.displayStack().empty());
+    // The main list joins above the loading screen once the image repository is ready, which it
+    // may be by now.
+    const bool listed = window.list() != nullptr;
+    EXPECT_EQ(window.displayStack().size(), listed ? 1u : 0u);
 
     // Background, then the loading screen; the window is the stage's first child.
     EXPECT_EQ(shell.app.stage().getChildAt(0), &window);
-    ASSERT_EQ(window.numChildren(), 2);
+    ASSERT_EQ(window.numChildren(), listed ? 3 : 2);
     auto* background = dynamic_cast<runtime::Quad*>(window.getChildAt(0));
     ASSERT_NE(background, nullptr);
     EXPECT_EQ(background->name(), "background");

@@ -9,6 +9,7 @@
 #include "runtime/HttpClient.h"
 #include "runtime/LocalDatabase.h"
 #include "runtime/Platform.h"
+#include "runtime/WebView.h"
 #include "service/InstagramSettings.h"
 #include "shell/Constants.h"
 #include "shell/Halvane.h"
@@ -24,6 +25,14 @@
 
 namespace halvane::test {
 
+// A web view that never loads anything: the log-in started at start-up waits on it.
+class IdleWebView : public runtime::WebView {
+public:
+    void load(const std::string&) override {}
+    void stop() override {}
+    bool rendersPages() const override { return false; }
+};
+
 class ShellFixture {
 public:
     explicit ShellFixture(std::string manufacturer = "Linux", int width = 320, int height = 480)
@@ -36,7 +45,7 @@ public:
     // Nothing is asked of the service: the window's start-up does not go online.
     MainWindowServices services() {
         return {app.app(), http, database, store, InstagramSettings::forBaseURL("http://127.0.0.1:9"),
-                [] { return std::shared_ptr<runtime::WebView>(); }, nullptr, std::nullopt};
+                [] { return std::shared_ptr<runtime::WebView>(std::make_shared<IdleWebView>()); }, nullptr, std::nullopt};
     }
 
     // The app starts; the first frame reports the activation.

@@ -1,0 +1,468 @@
+#include "shell/RefreshCycle.h"
+
+#include "controls/MessageBox.h"
+#include "graphics/ImageRepository.h"
+#include "graphics/ImageRepositoryEvent.h"
+#include "model/Photo.h"
+#include "model/PhotoStreamEvent.h"
+#include "model/SafeJson.h"
+#include "model/User.h"
+#include "model/UserEvent.h"
+#include "model/UsersAndTagsCache.h"
+#include "runtime/HttpEvents.h"
+#include "runtime/Log.h"
+#include "runtime/WebViewEvents.h"
+#include "service/EventWithError.h"
+#include "service/Instagram.h"
+#include "shell/Analytics.h"
+#include "shell/MainUsersList.h"
+#include "shell/MainWindow.h"
+#include "shell/UserData.h"
+
+#include <algorithm>
+
+namespace halvane {
+
+namespace {
+
+// The failure as "<kind>: <message>", without the address of the request (it carries the token).
+std::string describeError(const runtime::Event& error) {
+    std::string message;
+    if (const auto* io = dynamic_cast<const runtime::IOErrorEvent*>(&error)) {
+        message = io->text;
+    } else if (const auto* answer = dynamic_cast<const InstagramAnswerErrorEvent*>(&error)) {
+        message = answer->errorType.empty() ? answer->message : answer->errorType + ": " + answer->message;
+    } else if (const auto* web = dynamic_cast<const runtime::ErrorEvent*>(&error)) {
+        message = web->text;
+    }
+    // The loaders end their messages with the address.
+    if (const auto at = message.find(". URL: "); at != std::string::npos) message.erase(at);
+    std::string text(error.type());
+    if (!message.empty()) text += ": " + message;
+    return text;
+}
+
+// A page's "data" list, or null when the answer has none: a page without its list is broken, and
+// reading it as empty would drop every user.
+const nlohmann::json* pageData(const nlohmann::json& answer) {
+    const nlohmann::json* data = safejson::member(answer, "data");
+    return data && data->is_array() ? data : nullptr;
+}
+
+std::optional<std::string> paginationText(const nlohmann::json& answer, std::string_view key) {
+    const nlohmann::json& pagination = safejson::object(answer, "pagination");
+    auto value = safejson::optionalText(pagination, key);
+    if (value && value->empty()) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+RefreshCycle::RefreshCycle(MainWindow& window) : window_(window) {}
+
+RefreshCycle::~RefreshCycle() = default;
+
+template <class... Args, class F>
+std::function<void(Args...)> RefreshCycle::ofThisCycle(F body) {
+    return [weak = weak_from_this(), generation = generation_, body = std::move(body)](Args... args) {
+        auto self = weak.lock();
+        if (!self || !self->running_ || self->generation_ != generation) return;
+        body(*self, std::forward<Args>(args)...);
+    };
+}
+
+void RefreshCycle::listen() {
+    auto& instagram = Instagram::instance();
+    std::weak_ptr<RefreshCycle> weak = weak_from_this();
+    subscriptions_ += instagram.addEventListener(Instagram::LOGGED_IN, [weak] {
+        if (auto self = weak.lock()) self->refresh();
+    });
+    subscriptions_ += instagram.addEventListener(Instagram::INSTAGRAM_ERROR, [weak](runtime::Event& event) {
+        auto self = weak.lock();
+        if (!self) return;
+        // The client wraps the underlying failure.
+        auto* wrapped = dynamic_cast<EventWithError*>(&event);
+        self->onInstagramError(wrapped && wrapped->errorEvent ? wrapped->errorEvent.get() : &event);
+    });
+    subscriptions_ += instagram.addEventListener(Instagram::INSTAGRAM_WEB_VIEW_CLOSED, [weak] {
+        if (auto self = weak.lock()) self->onWebViewClosed();
+    });
+    subscriptions_ += instagram.addEventListener<UserEvent>(UserEvent::FOLLOW_STATE_CHANGED, [weak](UserEvent& event) {
+        if (auto self = weak.lock(); self && event.user) self->onFollowStateChanged(event.user);
+    });
+    subscriptions_ += ImageRepository::instance().addEventListener<ImageRepositoryEvent>(
+        ImageRepositoryEvent::PHOTO_DELETED, [weak](ImageRepositoryEvent& event) {
+            if (auto self = weak.lock()) self->onImageDeleted(event.photoURL);
+        });
+}
+
+void RefreshCycle::dispose() {
+    subscriptions_.clear();
+    loadingUsers_.clear();
+    running_ = false;
+    ++generation_;
+}
+
+MainUsersList* RefreshCycle::list() const { return dynamic_cast<MainUsersList*>(window_.list().get()); }
+
+// --- start and end --------------------------------------------------------------------------------
+
+void RefreshCycle::refreshStarted() {
+    // Whatever the cycle before was waiting for is no longer wanted.
+    ++generation_;
+    running_ = true;
+    loadingUsers_.clear();
+    window_.isLoading = true;
+    if (!Instagram::instance().isLoggedIn()) window_.startLoadingAnimation(UserData::instance().isFirstLogIn);
+    window_.dispatchEventWith(MainWindow::REFRESH_START);
+}
+
+void RefreshCycle::refreshEnded() {
+    ++generation_;
+    running_ = false;
+    loadingUsers_.clear();
+    window_.isLoading = false;
+    window_.dispatchEventWith(MainWindow::REFRESH_END);
+}
+
+void RefreshCycle::loginToInstagram() {
+    refreshStarted();
+    Instagram::instance().login();
+}
+
+void RefreshCycle::refresh() {
+    refreshStarted();
+    UsersAndTagsCache::instance().clear();
+    for (const auto& user : window_.users) user->markRefreshNeeded();
+    if (!Instagram::instance().isLoggedIn()) {
+        loginToInstagram();
+        return;
+    }
+    instagramFollowsData_.clear();
+    requestFollows(std::nullopt);
+}
+
+// --- follow list ----------------------------------------------------------------------------------
+
+void RefreshCycle::requestFollows(std::optional<std::string> nextURL) {
+    Instagram::instance().loadUserFollows(
+        ofThisCycle<InstagramURLLoader&>([](RefreshCycle& self, InstagramURLLoader& loader) { self.onFollowsLoaded(loader.data); }),
+        ofThisCycle<InstagramURLLoader&, runtime::Event&>([](RefreshCycle& self, InstagramURLLoader&, runtime::Event& failure) {
+            self.onInstagramError(&failure);
+        }),
+        std::move(nextURL));
+}
+
+void RefreshCycle::onFollowsLoaded(const nlohmann::json& answer) {
+    const nlohmann::json* records = pageData(answer);
+    if (!records) {
+        runtime::Event broken(InstagramAnswerErrorEvent::BAD_ANSWER);
+        onInstagramError(&broken);
+        return;
+    }
+    for (const auto& record : *records) instagramFollowsData_.push_back(record);
+    if (auto next = paginationText(answer, "next_url")) {
+        requestFollows(std::move(next));
+        return;
+    }
+    // The user's own account is a strip like the followed ones.
+    instagramFollowsData_.push_back(Instagram::instance().loggedInUserInstagramObject);
+    syncWithInstagram();
+}
+
+void RefreshCycle::syncWithInstagram() {
+    auto& users = window_.users;
+    // Records without an id name no account; a repeated id (pages that shifted while being read)
+    // would make two strips of one account.
+    struct Record {
+        std::string id;
+        const nlohmann::json* json;
+    };
+    std::vector<Record> follows;
+    follows.reserve(instagramFollowsData_.size());
+    for (const auto& json : instagramFollowsData_) {
+        auto id = safejson::text(json, "id");
+        if (!id.empty()) follows.push_back({std::move(id), &json});
+    }
+    // Ids compare as texts, character by character ("123" before "45"), in the sorts and the walk.
+    std::stable_sort(follows.begin(), follows.end(), [](const Record& a, const Record& b) { return a.id < b.id; });
+    follows.erase(std::unique(follows.begin(), follows.end(), [](const Record& a, const Record& b) { return a.id == b.id; }),
+                  follows.end());
+    std::stable_sort(users.begin(), users.end(), [](const auto& a, const auto& b) { return a->id < b->id; });
+
+    const auto newUser = [](const nlohmann::json& record) {
+        auto user = std::make_shared<User>();
+        user->loadUserBasicDataFromInstagramJSON(record);
+        return user;
+    };
+    std::size_t i = 0;
+    while (i < follows.size()) {
+        const Record& record = follows[i];
+        if (i >= users.size()) {
+            users.push_back(newUser(*record.json));
+            ++i;
+        } else if (record.id == users[i]->id) {
+            users[i]->userName = safejson::text(*record.json, "username");
+            users[i]->profilePictureURL = safejson::text(*record.json, "profile_picture");
+            ++i;
+        } else if (record.id > users[i]->id) {
+            users.erase(users.begin() + std::ptrdiff_t(i));
+        } else {
+            users.insert(users.begin() + std::ptrdiff_t(i), newUser(*record.json));
+            ++i;
+        }
+    }
+    if (users.size() > follows.size()) users.resize(follows.size());
+    instagramFollowsData_.clear();
+
+    if (lastNewestPhotoID_) {
+        // After a full reload: photos newer than the mark known before it show as new.
+        for (const auto& user : users) user->newestLocalPhotoCreatedTime = lastNewestPhotoCreatedTime_;
+        lastNewestPhotoID_.reset();
+        lastNewestPhotoCreatedTime_ = 0;
+    }
+    userToLoadIndex_ = 0;
+    encounteredErrorWhileLoadingNewUsers_ = false;
+    currentlyLoadingNewUsersCount_ = 0;
+    loadNewUsers();
+}
+
+// --- photos of new users --------------------------------------------------------------------------
+
+void RefreshCycle::loadNewUsers() {
+    auto& users = window_.users;
+    while (true) {
+        if (!users.empty()) window_.setLoadingProgressBarValue(double(userToLoadIndex_) / double(users.size()));
+        // A user already loading was met again when a follow made elsewhere shifted the users.
+        while (userToLoadIndex_ < users.size() &&
+               (users[userToLoadIndex_]->wasLoaded || loadingUsers_.contains(users[userToLoadIndex_].get())))
+            ++userToLoadIndex_;
+        if (userToLoadIndex_ < users.size() && currentlyLoadingNewUsersCount_ < MAX_USERS_TOO_LOAD_AT_ONCE) {
+            runtime::log::debug("Loading user: " + std::to_string(userToLoadIndex_));
+            ++currentlyLoadingNewUsersCount_;
+            std::shared_ptr<User> user = users[userToLoadIndex_];
+            auto& loading = loadingUsers_[user.get()];
+            loading.user = user;
+            auto& listening = loading.listening;
+            std::weak_ptr<User> weakUser = user;
+            listening += user->addEventListener(
+                PhotoStreamEvent::LOAD_PHOTOS_COMPLETE, ofThisCycle<>([weakUser](RefreshCycle& self) {
+                    if (auto loaded = weakUser.lock()) self.onUserLoaded(loaded);
+                }));
+            listening += user->addEventListener<PhotoStreamEvent>(
+                PhotoStreamEvent::LOAD_PHOTOS_ERROR,
+                ofThisCycle<PhotoStreamEvent&>([weakUser](RefreshCycle& self, PhotoStreamEvent& event) {
+                    auto failed = weakUser.lock();
+                    if (!failed) return;
+                    if (event.errorEvent) {
+                        self.onUserLoadFailed(failed, *event.errorEvent);
+                    } else {
+                        self.onUserLoadFailed(failed, event);
+                    }
+                }));
+            ++userToLoadIndex_;
+            user->loadPhotos();
+            // The request may have been refused at once and ended the cycle.
+            if (!running_) return;
+            continue;
+        }
+        if (userToLoadIndex_ >= users.size() && currentlyLoadingNewUsersCount_ == 0) {
+            // The save runs while the first feed page is on its way.
+            loadFeed();
+            window_.saveUsersToUserData();
+        }
+        return;
+    }
+}
+
+void RefreshCycle::onUserLoaded(const std::shared_ptr<User>& user) {
+    loadingUsers_.erase(user.get());
+    if (encounteredErrorWhileLoadingNewUsers_) return;
+    --currentlyLoadingNewUsersCount_;
+    updateNewestPhoto(*user);
+    loadNewUsers();
+}
+
+void RefreshCycle::onUserLoadFailed(const std::shared_ptr<User>& user, runtime::Event& error) {
+    loadingUsers_.erase(user.get());
+    if (encounteredErrorWhileLoadingNewUsers_) return;
+    encounteredErrorWhileLoadingNewUsers_ = true;
+    // The photos that did arrive are kept; users not loaded yet are loaded by the next cycle.
+    window_.saveUsersToUserData();
+    onInstagramError(&error);
+}
+
+void RefreshCycle::updateNewestPhoto(const User& user) {
+    const auto photo = user.getMostRecentPhoto();
+    auto& userData = UserData::instance();
+    if (photo && photo->createdTime > userData.newestPhotoCreatedTime) {
+        userData.newestPhotoID = photo->id;
+        userData.newestPhotoCreatedTime = photo->createdTime;
+    }
+}
+
+// --- feed -----------------------------------------------------------------------------------------
+
+void RefreshCycle::loadFeed() {
+    sortUsersChronologically();
+    feedPhotos_.clear();
+    feedPage_ = 0;
+    requestFeedPage(std::nullopt);
+}
+
+void RefreshCycle::requestFeedPage(std::optional<std::string> maxID) {
+    Instagram::instance().loadUserFeed(
+        ofThisCycle<InstagramURLLoader&>([](RefreshCycle& self, InstagramURLLoader& loader) { self.onFeedLoaded(loader.data); }),
+        ofThisCycle<InstagramURLLoader&, runtime::Event&>([](RefreshCycle& self, InstagramURLLoader&, runtime::Event& failure) {
+            self.onInstagramError(&failure);
+        }),
+        std::move(maxID));
+}
+
+void RefreshCycle::onFeedLoaded(const nlohmann::json& answer) {
+    const nlohmann::json* records = pageData(answer);
+    if (!records) {
+        runtime::Event broken(InstagramAnswerErrorEvent::BAD_ANSWER);
+        onInstagramError(&broken);
+        return;
+    }
+    ++feedPage_;
+    const auto& userData = UserData::instance();
+    bool stop = feedPage_ == 1 && records->empty();
+    // The whole page is read: photos after a known one may still be new.
+    for (const auto& record : *records) {
+        auto photo = Photo::fromInstagramObject(record);
+        if (photo && photo->createdTime >= userData.newestPhotoCreatedTime && photo->id != userData.newestPhotoID) {
+            feedPhotos_.push_back(std::move(photo));
+        } else {
+            stop = true;
+        }
+    }
+    const auto next = paginationText(answer, "next_max_id");
+    if (!next && !stop) {
+        // The feed ran out above the newest photo known: too much is missing to patch it in.
+        lastNewestPhotoID_ = userData.newestPhotoID;
+        lastNewestPhotoCreatedTime_ = userData.newestPhotoCreatedTime;
+        feedPhotos_.clear();
+        resetUsersAndRefresh();
+    } else if (stop) {
+        processFeed();
+    } else {
+        requestFeedPage(next);
+    }
+}
+
+void RefreshCycle::processFeed() {
+    runtime::log::debug("Feed had " + std::to_string(feedPhotos_.size()) + " new photos");
+    auto& userData = UserData::instance();
+    if (!feedPhotos_.empty()) {
+        userData.newestPhotoID = feedPhotos_.front()->id;
+        userData.newestPhotoCreatedTime = feedPhotos_.front()->createdTime;
+    }
+    for (auto& photo : feedPhotos_) {
+        const auto owner = std::find_if(window_.users.begin(), window_.users.end(),
+                                        [&](const auto& user) { return user->id == photo->userID; });
+        // A photo of an account not among the users has no strip to go to.
+        if (owner != window_.users.end()) (*owner)->addPhoto(photo);
+    }
+    sortUsersChronologically();
+    if (!feedPhotos_.empty()) window_.saveUsersToUserData();
+    feedPhotos_.clear();
+    loadUsersIntoList();
+}
+
+void RefreshCycle::sortUsersChronologically() {
+    auto& users = window_.users;
+    for (const auto& user : users) user->sortPhotosChronologically();
+    std::stable_sort(users.begin(), users.end(),
+                     [](const auto& a, const auto& b) { return User::compareUsersChronologically(a, b) < 0; });
+}
+
+void RefreshCycle::loadUsersIntoList() {
+    window_.stopLoadingAnimation();
+    if (auto* list = this->list()) {
+        const double scrollPosition = list->verticalScrollPosition();
+        list->resetStrips();
+        for (const auto& user : window_.users) list->appendStrip(user);
+        list->validateList();
+        list->setVerticalScrollPosition(scrollPosition);
+    }
+    refreshEnded();
+    // The prompt test (askUserForStuff) runs here once the prompts land.
+}
+
+void RefreshCycle::resetUsersAndRefresh() {
+    UserData::instance().clear();
+    window_.users.clear();
+    if (auto* list = this->list()) list->resetStrips();
+    refresh();
+}
+
+// --- logout ---------------------------------------------------------------------------------------
+
+void RefreshCycle::logout() {
+    std::weak_ptr<RefreshCycle> weak = weak_from_this();
+    const auto logOut = [weak] {
+        if (!weak.lock() || !Instagram::hasInstance()) return;
+        Instagram::instance().logout([weak] {
+            auto self = weak.lock();
+            if (!self) return;
+            // The next user's photos are not new against this user's mark.
+            self->lastNewestPhotoID_.reset();
+            self->lastNewestPhotoCreatedTime_ = 0;
+            self->resetUsersAndRefresh();
+        });
+    };
+    if (!Instagram::instance().isLoggedIn()) {
+        logOut();
+        return;
+    }
+    MessageBox::showMessage(LOGOUT_QUESTION, logOut, {}, "Yes", "No");
+}
+
+// --- reports of the client and the image repository -----------------------------------------------
+
+void RefreshCycle::onInstagramError(runtime::Event* error) {
+    if (error && Analytics::hasInstance())
+        Analytics::instance().logEvent(INSTAGRAM_ERROR_EVENT, {{"Error", describeError(*error)}});
+    window_.stopLoadingAnimation();
+    refreshEnded();
+    MessageBox::showMessage(CONNECTION_ERROR_MESSAGE, {}, {}, "OK", "");
+}
+
+void RefreshCycle::onWebViewClosed() {
+    window_.stopLoadingAnimation();
+    refreshEnded();
+}
+
+void RefreshCycle::onFollowStateChanged(const std::shared_ptr<User>& user) {
+    auto& users = window_.users;
+    if (user->isFollowingUser()) {
+        auto at = users.begin();
+        for (; at != users.end(); ++at) {
+            if ((*at)->id == user->id) break;
+            if (User::compareUsersChronologically(user, *at) < 0) break;
+        }
+        if (at == users.end() || (*at)->id != user->id) {
+            users.insert(at, user);
+            updateNewestPhoto(*user);
+            window_.saveUsersToUserData();
+        }
+        if (auto* list = this->list()) list->insertUserChronologically(user);
+        return;
+    }
+    // The very object that was unfollowed: another object of that id is not the listed strip.
+    const auto found = std::find(users.begin(), users.end(), user);
+    if (found == users.end()) return;
+    const auto position = std::size_t(found - users.begin());
+    users.erase(found);
+    if (auto* list = this->list()) list->removeStripAt(position);
+    window_.saveUsersToUserData();
+}
+
+void RefreshCycle::onImageDeleted(const std::string& url) {
+    for (const auto& user : window_.users) user->deletePhotoWithURL(url);
+    window_.saveUsersToUserData();
+}
+
+}  // namespace halvane
