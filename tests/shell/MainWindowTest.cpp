@@ -210,6 +210,9 @@ TEST(MainWindowStartUp, TheGlowBreathesAroundTheTextOnly) {
         // Frames in between need not be drawn.
         renderer.stop();
         if (moment.at > now) shell.app.advance(moment.at - now);
+        // The main list arrives once the image repository is ready, at a moment that depends on
+        // the decoding threads; it is not part of what is compared here.
+        if (window.list()) window.list()->setVisible(false);
         renderer.start();
         now = moment.at;
         EXPECT_NEAR(glow->blurX, moment.blur, 1e-6) << "at " << moment.at;

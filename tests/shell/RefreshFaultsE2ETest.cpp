@@ -177,6 +177,7 @@ TEST(RefreshFaultsE2E, ATokenRevokedMidCycleLogsInAgainAndTheCycleEndsOnce) {
         if (c.firstStart) {
             // Held long enough that the ten first loads are all in flight.
             t.service.addFault(makeFault(c.stalled, FaultKind::None, 300, 500, 10));
+            t.service.clearRequestLog();
             t.start();
         } else {
             t.start();
@@ -184,9 +185,10 @@ TEST(RefreshFaultsE2E, ATokenRevokedMidCycleLogsInAgainAndTheCycleEndsOnce) {
             posted = t.service.postMedia(t.users().back()->id, "posted while the token goes");
             t.service.addFault(makeFault(c.stalled, FaultKind::None, 300, 500, 1));
             ends = t.refreshEnds;
+            // Cleared before the cycle starts: its first request may reach the service at once.
+            t.service.clearRequestLog();
             t.window().refresh();
         }
-        t.service.clearRequestLog();
         ASSERT_TRUE(t.framesUntil([&] { return !t.requests(c.stalled).empty(); }));
         const std::string oldToken = Instagram::instance().accessToken.value_or("");
         ASSERT_TRUE(t.service.revokeToken(oldToken));
