@@ -26,6 +26,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Leak-checker settings for sanitizer builds: fontconfig keeps its font sets for the process behind
 // encoded pointers the checker cannot follow, and GTK and WebKit keep process-lifetime allocations.
@@ -77,9 +78,44 @@ std::filesystem::path defaultDataDir() {
     return std::filesystem::current_path() / ".halvane";
 }
 
+#ifdef HALVANE_HAVE_PHOTOSERVICE
+// Starts the in-process stand-in with its data in the app's data folder, on the port it had last
+// time: the photos the app saved carry the service's addresses, so a new port would orphan them.
+// Falls back to a new port, then to a service in memory (another app holds the folder).
+std::string startStandIn(halvane::photoservice::PhotoService& standIn, halvane::photoservice::Options options,
+                         const std::filesystem::path& dataDir) {
+    const auto folder = dataDir / "stand-in-service";
+    const auto portFile = folder / "port";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    int lastPort = 0;
+    if (std::ifstream in(portFile); in) in >> lastPort;
+    if (lastPort < 1024 || lastPort > 65535) lastPort = 0;
+
+    options.dataDir = folder.string();
+    std::vector<int> ports;
+    if (lastPort != 0) ports.push_back(lastPort);
+    ports.push_back(0);
+    for (int port : ports) {
+        options.port = port;
+        try {
+            std::string url = standIn.start(options);
+            std::ofstream(portFile) << standIn.port() << '\n';
+            return url;
+        } catch (const std::exception& e) {
+            halvane::runtime::log::warning(std::string("stand-in service: ") + e.what());
+        }
+    }
+    options.dataDir.clear();
+    options.port = 0;
+    return standIn.start(options);
+}
+#endif
+
 // The hosts of the command line; without them, the stand-in service started in this process.
 template <class StandIn>
-InstagramSettings serviceSettings(const AppSettings& settings, std::optional<StandIn>& standIn) {
+InstagramSettings serviceSettings(const AppSettings& settings, std::optional<StandIn>& standIn,
+                                  const std::filesystem::path& dataDir) {
     InstagramSettings service;
     if (settings.webHost || settings.apiHost) {
         service.webHost = settings.webHost.value_or(settings.apiHost.value_or(""));
@@ -91,9 +127,10 @@ InstagramSettings serviceSettings(const AppSettings& settings, std::optional<Sta
         // No browser window to sign in with when headless.
         options.autoApprove = settings.headless;
         standIn.emplace();
-        service = InstagramSettings::forBaseURL(standIn->start(options));
+        service = InstagramSettings::forBaseURL(startStandIn(*standIn, options, dataDir));
 #else
         (void)standIn;
+        (void)dataDir;
         throw std::runtime_error("no photo service given: use --api-host and --web-host");
 #endif
     }
@@ -114,12 +151,12 @@ int run(const AppSettings& settings, std::optional<ScriptPlayer>& script) {
 #else
     std::optional<int> standIn;
 #endif
-    InstagramSettings service = serviceSettings(settings, standIn);
-    if (auto why = service.validationError()) return badInput(*why);
     const std::filesystem::path dataDir = settings.dataDir.value_or(defaultDataDir());
     std::error_code error;
     std::filesystem::create_directories(dataDir, error);
     if (!std::filesystem::is_directory(dataDir)) return badInput("cannot make the data folder " + dataDir.string());
+    InstagramSettings service = serviceSettings(settings, standIn, dataDir);
+    if (auto why = service.validationError()) return badInput(*why);
 
     ApplicationOptions options;
     options.width = settings.width;
