@@ -152,11 +152,18 @@ int run(const AppSettings& settings, std::optional<ScriptPlayer>& script) {
     std::optional<int> standIn;
 #endif
     const std::filesystem::path dataDir = settings.dataDir.value_or(defaultDataDir());
-    std::error_code error;
-    std::filesystem::create_directories(dataDir, error);
-    if (!std::filesystem::is_directory(dataDir)) return badInput("cannot make the data folder " + dataDir.string());
+    auto makeDataDir = [&dataDir] {
+        std::error_code error;
+        std::filesystem::create_directories(dataDir, error);
+        return std::filesystem::is_directory(dataDir);
+    };
+    // Hosts given on the command line are checked before anything is written; the stand-in keeps
+    // its data in the data folder, so that folder comes first without them.
+    const bool usesStandIn = !settings.webHost && !settings.apiHost;
+    if (usesStandIn && !makeDataDir()) return badInput("cannot make the data folder " + dataDir.string());
     InstagramSettings service = serviceSettings(settings, standIn, dataDir);
     if (auto why = service.validationError()) return badInput(*why);
+    if (!usesStandIn && !makeDataDir()) return badInput("cannot make the data folder " + dataDir.string());
 
     ApplicationOptions options;
     options.width = settings.width;
