@@ -319,8 +319,10 @@ TEST_F(MainWindowTest, NothingIsPoppedBelowTheListAndNothingPushedWithoutIt) {
     EXPECT_EQ(window().displayStack().size(), 1u);
     EXPECT_FALSE(window().inTransition());
 
+    // No frame yet, so the image repository's ready report, which builds the list, cannot have come.
     ShellFixture early;
-    early.start();
+    early.start(false);
+    ASSERT_EQ(early.window().list(), nullptr);
     EXPECT_FALSE(early.window().showScreen(std::make_shared<TestScreen>()));
     EXPECT_FALSE(early.window().inTransition());
 }
