@@ -1,6 +1,7 @@
 #include "runtime/HtmlForm.h"
 
 #include "runtime/UrlEncoding.h"
+#include "runtime/Utf8.h"
 
 #include <algorithm>
 #include <cctype>
@@ -41,22 +42,7 @@ std::string decodeEntities(std::string_view text) {
                 out += '&';
                 continue;
             }
-            // UTF-8 of the code point.
-            if (code < 0x80) {
-                out += static_cast<char>(code);
-            } else if (code < 0x800) {
-                out += static_cast<char>(0xC0 | (code >> 6));
-                out += static_cast<char>(0x80 | (code & 0x3F));
-            } else if (code < 0x10000) {
-                out += static_cast<char>(0xE0 | (code >> 12));
-                out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-                out += static_cast<char>(0x80 | (code & 0x3F));
-            } else {
-                out += static_cast<char>(0xF0 | (code >> 18));
-                out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-                out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-                out += static_cast<char>(0x80 | (code & 0x3F));
-            }
+            appendUtf8(out, code);
             i = end;
             continue;
         }
