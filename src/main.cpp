@@ -28,23 +28,6 @@
 #include <string>
 #include <vector>
 
-// Leak-checker settings for sanitizer builds: fontconfig keeps its font sets for the process behind
-// encoded pointers the checker cannot follow, and GTK and WebKit keep process-lifetime allocations.
-// Library frames have no frame pointers, so allocations are unwound slowly for these to match.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n"
-           "leak:libexpat.so\n"
-           "leak:libdbus-1.so\n"
-           "leak:libglib-2.0.so\n"
-           "leak:libgobject-2.0.so\n"
-           "leak:libgio-2.0.so\n"
-           "leak:libgtk-3.so\n"
-           "leak:libgdk-3.so\n"
-           "leak:libjavascriptcoregtk-4.1.so\n"
-           "leak:libwebkit2gtk-4.1.so\n";
-}
-extern "C" const char* __lsan_default_options() { return "fast_unwind_on_malloc=0:print_suppressions=0"; }
-
 using namespace halvane::runtime;
 using halvane::Halvane;
 using halvane::InstagramSettings;

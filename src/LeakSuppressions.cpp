@@ -1,5 +1,5 @@
-// Leak-checker settings for the test binary (sanitizer builds). Linked into halvane_tests directly,
-// not through the harness library, so the linker cannot drop them.
+// Leak-checker settings for sanitizer builds of the app and the test binary. Linked into each
+// executable directly, not through a library, so the linker cannot drop them.
 //
 // Fontconfig keeps its font sets behind encoded pointers that the leak checker cannot follow, and its
 // configuration parser keeps small buffers for the process; GTK, WebKit and the libraries under them
@@ -18,4 +18,4 @@ extern "C" const char* __lsan_default_suppressions() {
            "leak:libwebkit2gtk-4.1.so\n";
 }
 
-extern "C" const char* __lsan_default_options() { return "fast_unwind_on_malloc=0"; }
+extern "C" const char* __lsan_default_options() { return "fast_unwind_on_malloc=0:print_suppressions=0"; }
