@@ -13,7 +13,7 @@
 #include "runtime/GraphicsContext.h"
 #include "runtime/HttpClient.h"
 #include "runtime/TaskQueue.h"
-#include "shell/Constants.h"
+#include "app/Constants.h"
 #include "support/LoopbackServer.h"
 
 #include <benchmark/benchmark.h>

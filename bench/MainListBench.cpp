@@ -19,8 +19,8 @@
 #include "runtime/Quad.h"
 #include "runtime/Renderer.h"
 #include "runtime/Stage.h"
-#include "shell/Analytics.h"
-#include "shell/Constants.h"
+#include "app/Analytics.h"
+#include "app/Constants.h"
 #include "support/RunUntil.h"
 #include "support/StageHarness.h"
 

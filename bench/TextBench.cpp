@@ -3,7 +3,7 @@
 #include "graphics/HalvaneTitleLabel.h"
 #include "runtime/Stage.h"
 #include "runtime/TextLayout.h"
-#include "shell/Constants.h"
+#include "app/Constants.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 #include "graphics/ImageRepository.h"
 #include "runtime/Stage.h"
 #include "runtime/TouchEvent.h"
-#include "shell/Constants.h"
+#include "app/Constants.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "controls/Frame.h"
 
 #include "runtime/Quad.h"
-#include "shell/Constants.h"
+#include "app/Constants.h"
 
 #include <algorithm>
 #include <memory>

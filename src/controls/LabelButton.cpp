@@ -1,7 +1,7 @@
 #include "controls/LabelButton.h"
 
 #include "graphics/FTELabel.h"
-#include "shell/Constants.h"
+#include "app/Constants.h"
 
 namespace halvane {
 

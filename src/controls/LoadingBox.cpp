@@ -5,7 +5,7 @@
 #include "graphics/FTELabel.h"
 #include "runtime/Quad.h"
 #include "runtime/Stage.h"
-#include "shell/Constants.h"
+#include "app/Constants.h"
 
 namespace halvane {
 

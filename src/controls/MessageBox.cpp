@@ -7,7 +7,7 @@
 #include "runtime/Quad.h"
 #include "runtime/Stage.h"
 #include "runtime/TouchEvent.h"
-#include "shell/Constants.h"
+#include "app/Constants.h"
 
 #include <algorithm>
 

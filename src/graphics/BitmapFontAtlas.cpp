@@ -1,7 +1,7 @@
 #include "graphics/BitmapFontAtlas.h"
 
 #include "runtime/TextField.h"
-#include "shell/Constants.h"
+#include "app/Constants.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "graphics/FTELabel.h"
 
 #include "runtime/TextLayout.h"
-#include "shell/Constants.h"
+#include "app/Constants.h"
 
 #include <algorithm>
 #include <cmath>

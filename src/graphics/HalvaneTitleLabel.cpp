@@ -1,7 +1,7 @@
 #include "graphics/HalvaneTitleLabel.h"
 
 #include "runtime/TextLayout.h"
-#include "shell/Constants.h"
+#include "app/Constants.h"
 
 #include <optional>
 

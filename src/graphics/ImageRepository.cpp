@@ -5,8 +5,8 @@
 #include "graphics/LoaderWithURLLoader.h"
 #include "runtime/HttpClient.h"
 #include "runtime/Log.h"
-#include "shell/Analytics.h"
-#include "shell/Constants.h"
+#include "app/Analytics.h"
+#include "app/Constants.h"
 
 #include <pugixml.hpp>
 

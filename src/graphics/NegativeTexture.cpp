@@ -1,6 +1,6 @@
 #include "graphics/NegativeTexture.h"
 
-#include "shell/Constants.h"
+#include "app/Constants.h"
 
 #include <algorithm>
 #include <cmath>

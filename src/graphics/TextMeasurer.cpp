@@ -2,7 +2,7 @@
 
 #include "runtime/TextField.h"
 #include "runtime/TextLayout.h"
-#include "shell/Constants.h"
+#include "app/Constants.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 
 #include "graphics/FTELabel.h"
 #include "graphics/ImageRepository.h"
-#include "shell/Constants.h"
+#include "app/Constants.h"
 
 namespace halvane {
 

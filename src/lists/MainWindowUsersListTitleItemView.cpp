@@ -4,7 +4,7 @@
 #include "runtime/EnterFrameEvent.h"
 #include "runtime/Stage.h"
 #include "runtime/TouchEvent.h"
-#include "shell/Constants.h"
+#include "app/Constants.h"
 
 #include <algorithm>
 #include <numbers>

@@ -3,7 +3,7 @@
 #include "graphics/ImageRepository.h"
 #include "lists/PhotosListClickEvent.h"
 #include "model/PhotoStream.h"
-#include "shell/Constants.h"
+#include "app/Constants.h"
 
 #include <cmath>
 

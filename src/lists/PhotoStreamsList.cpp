@@ -6,7 +6,7 @@
 #include "model/User.h"
 #include "runtime/Stage.h"
 #include "runtime/list/RendererEvent.h"
-#include "shell/Constants.h"
+#include "app/Constants.h"
 
 #include <algorithm>
 

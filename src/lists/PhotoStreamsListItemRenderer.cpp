@@ -3,7 +3,7 @@
 #include "lists/PhotoStreamsList.h"
 #include "runtime/Stage.h"
 #include "runtime/TouchEvent.h"
-#include "shell/Constants.h"
+#include "app/Constants.h"
 
 namespace halvane {
 

@@ -1,6 +1,6 @@
 #include "lists/PhotoStreamsListPhotoStreamItemView.h"
 
-#include "shell/Constants.h"
+#include "app/Constants.h"
 
 namespace halvane {
 

@@ -5,7 +5,7 @@
 #include "runtime/TaskQueue.h"
 #include "runtime/UrlEncoding.h"
 #include "service/Instagram.h"
-#include "shell/Analytics.h"
+#include "app/Analytics.h"
 
 namespace halvane {
 

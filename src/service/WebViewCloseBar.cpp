@@ -1,6 +1,6 @@
 #include "service/WebViewCloseBar.h"
 
-#include "shell/Constants.h"
+#include "app/Constants.h"
 
 #include <cmath>
 

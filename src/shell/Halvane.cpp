@@ -6,7 +6,7 @@
 #include "runtime/Log.h"
 #include "runtime/Renderer.h"
 #include "runtime/Stage.h"
-#include "shell/Constants.h"
+#include "app/Constants.h"
 
 #include <system_error>
 

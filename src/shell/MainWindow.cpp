@@ -23,7 +23,7 @@
 #include "runtime/Stage.h"
 #include "runtime/Tween.h"
 #include "service/Instagram.h"
-#include "shell/Constants.h"
+#include "app/Constants.h"
 #include "shell/RefreshCycle.h"
 #include "shell/UserData.h"
 
@@ -46,11 +46,13 @@ MainWindow* MainWindow::instance() { return theInstance; }
 
 MainWindow::MainWindow(MainWindowServices services) : services_(std::move(services)) {
     theInstance = this;
+    setInstance(this);
     addedToStage_ = addEventListener(runtime::Event::ADDED_TO_STAGE, [this] { onAddedToStage(); });
 }
 
 MainWindow::~MainWindow() {
     if (theInstance == this) theInstance = nullptr;
+    if (WindowNavigator::instance() == this) setInstance(nullptr);
 }
 
 // The start-up wiring. The order matters: each service may use those created before it.
@@ -110,13 +112,27 @@ void MainWindow::onImageRepositoryReady() {
 }
 
 void MainWindow::onStripClick(const std::shared_ptr<PhotoStream>& photoStream, const std::shared_ptr<Photo>& photo) {
-    // showUserView(photoStream, photo) once the photo-stream screen lands.
-    (void)photoStream;
+    showUserView(photoStream, photo);
+}
+
+void MainWindow::showUserView(const std::shared_ptr<PhotoStream>& user, const std::shared_ptr<Photo>& photo) {
+    // The photo-stream screen lands in a later step.
+    (void)user;
     (void)photo;
 }
 
 void MainWindow::showSearchView() {
     // The search screen lands in a later step.
+}
+
+void MainWindow::hideSearchView() { hideScreen(); }
+
+void MainWindow::showUsersAndTagsView(const std::shared_ptr<CommentControl>& commentControl,
+                                      const std::vector<std::string>& userNames, const std::vector<std::string>& tags) {
+    // The users-and-tags screen lands in a later step.
+    (void)commentControl;
+    (void)userNames;
+    (void)tags;
 }
 
 void MainWindow::resize() {
@@ -375,6 +391,7 @@ void MainWindow::dispose() {
         UsersAndTagsCache::resetInstance();
     }
     if (theInstance == this) theInstance = nullptr;
+    if (WindowNavigator::instance() == this) setInstance(nullptr);
 }
 
 }  // namespace halvane

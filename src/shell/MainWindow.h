@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/WindowNavigator.h"
 #include "runtime/DisplayObjectContainer.h"
 #include "runtime/EventDispatcher.h"
 #include "service/InstagramSettings.h"
@@ -52,7 +53,7 @@ struct MainWindowServices {
 // the stack of screens pushed over it with a zoom-and-fade transition. Added to the stage, it
 // creates the app's services in their fixed order; once the image repository is ready it shows
 // the list and hands over to the refresh cycle.
-class MainWindow : public runtime::DisplayObjectContainer {
+class MainWindow : public runtime::DisplayObjectContainer, public WindowNavigator {
 public:
     static constexpr std::string_view REFRESH_START = "refreshStart";
     static constexpr std::string_view REFRESH_END = "refreshEnd";
@@ -82,7 +83,8 @@ public:
     const std::shared_ptr<runtime::DisplayObjectContainer>& list() const { return list_; }
     // The last entry is the screen on top.
     const std::vector<std::shared_ptr<runtime::DisplayObjectContainer>>& displayStack() const { return displayStack_; }
-    bool inTransition() const { return inTransition_; }
+    bool inTransition() const override { return inTransition_; }
+    const std::vector<std::shared_ptr<User>>& followedUsers() const override { return users; }
 
     // Pushes a screen with the forward transition: added as the topmost child and, when it is a
     // Control, sized to the stage and validated. Ignored (false) during a transition and before the
@@ -92,16 +94,17 @@ public:
     // Closes the top screen, or with returnToMainWindow every screen down to the list. Ignored
     // (false) during a transition and when only the list is left.
     bool hideScreen(bool returnToMainWindow = false);
-    void hidePhotoView(bool returnToMainWindow = false) { hideScreen(returnToMainWindow); }
     // The pop transition; the hide operations call it after their checks.
     void popSpriteFromDisplayStack(bool returnToMainWindow = false);
-    // The operations of the screens still to come are added with them, each built like showScreen
-    // and hideScreen (beginTransition, build, pushSpriteToDisplayStach):
-    //   showUserView(user, photo) and onStripClick(photoStream, photo): a PhotoStreamView sized to
-    //     the stage, showUser(user, photo), pushed; closed by hidePhotoView.
-    //   showSearchView() / hideSearchView(): a SearchView, kept in searchView while open.
-    //   showUsersAndTagsView(commentControl, userNames, tags) / hideUsersAndTagsView(returnToMainWindow):
-    //     a UsersAndTagsView, validated, load(commentControl, userNames, tags), pushed.
+
+    // The screens' show and hide operations, each built like showScreen and hideScreen.
+    void showUserView(const std::shared_ptr<PhotoStream>& user, const std::shared_ptr<Photo>& photo = nullptr) override;
+    void hidePhotoView(bool returnToMainWindow = false) override { hideScreen(returnToMainWindow); }
+    void showSearchView() override;
+    void hideSearchView() override;
+    void showUsersAndTagsView(const std::shared_ptr<CommentControl>& commentControl,
+                              const std::vector<std::string>& userNames, const std::vector<std::string>& tags) override;
+    void hideUsersAndTagsView(bool returnToMainWindow = false) override { hideScreen(returnToMainWindow); }
 
     // --- loading screen ---------------------------------------------------------------------------
     // Shows the loading screen and starts its glow, unless it is already shown.
@@ -130,8 +133,6 @@ public:
     // A tap on a strip of any list of strips: opens that stream's screen, at the photo when there
     // is one (the photo-stream screen comes in a later step).
     void onStripClick(const std::shared_ptr<PhotoStream>& photoStream, const std::shared_ptr<Photo>& photo = nullptr);
-    // Opens the search screen (a later step).
-    void showSearchView();
     // Null before the start-up wiring.
     RefreshCycle* refreshCycle() const { return refreshCycle_.get(); }
 

@@ -14,8 +14,8 @@
 #include "runtime/WebViewEvents.h"
 #include "service/EventWithError.h"
 #include "service/Instagram.h"
-#include "shell/Analytics.h"
-#include "shell/MainUsersList.h"
+#include "app/Analytics.h"
+#include "app/MainUsersList.h"
 #include "shell/MainWindow.h"
 #include "shell/UserData.h"
 

@@ -2,7 +2,7 @@
 
 #include "runtime/Quad.h"
 #include "runtime/Stage.h"
-#include "shell/Constants.h"
+#include "app/Constants.h"
 
 #include "support/StageHarness.h"
 

@@ -3,7 +3,7 @@
 #include "controls/Frame.h"
 #include "graphics/FTELabel.h"
 #include "runtime/Quad.h"
-#include "shell/Constants.h"
+#include "app/Constants.h"
 #include "support/TestApp.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "controls/LabelButton.h"
 #include "graphics/FTELabel.h"
 #include "runtime/Quad.h"
-#include "shell/Constants.h"
+#include "app/Constants.h"
 #include "support/TestApp.h"
 #include "support/TreeQueries.h"
 

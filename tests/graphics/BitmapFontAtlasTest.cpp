@@ -1,6 +1,6 @@
 #include "graphics/BitmapFontAtlas.h"
 
-#include "shell/Constants.h"
+#include "app/Constants.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "runtime/Stage.h"
-#include "shell/Constants.h"
+#include "app/Constants.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "controls/CornerBackButton.h"
 #include "graphics/SmoothQuad.h"
-#include "shell/Constants.h"
+#include "app/Constants.h"
 
 #include <gtest/gtest.h>
 

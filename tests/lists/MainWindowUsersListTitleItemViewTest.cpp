@@ -1,7 +1,7 @@
 #include "lists/MainWindowUsersListTitleItemView.h"
 
 #include "ListsFixture.h"
-#include "shell/Constants.h"
+#include "app/Constants.h"
 
 #include <numbers>
 

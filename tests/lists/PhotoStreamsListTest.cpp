@@ -5,7 +5,7 @@
 #include "lists/PhotoStreamsListPhotoStreamItem.h"
 #include "runtime/NativeOverlay.h"
 #include "runtime/SdlInput.h"
-#include "shell/Constants.h"
+#include "app/Constants.h"
 
 #include <SDL.h>
 

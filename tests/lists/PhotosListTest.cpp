@@ -6,7 +6,7 @@
 #include "lists/PhotosListItemRenderer.h"
 #include "lists/PhotosListNinePhotosItem.h"
 #include "lists/PhotosListPhotoItemView.h"
-#include "shell/Constants.h"
+#include "app/Constants.h"
 
 namespace halvane::test {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "runtime/NativeOverlay.h"
 #include "service/WebViewCloseBarOverlay.h"
-#include "shell/Constants.h"
+#include "app/Constants.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "graphics/ImageRepository.h"
 #include "runtime/Renderer.h"
 #include "shell/AppData.h"
-#include "shell/Constants.h"
+#include "app/Constants.h"
 #include "shell/ShellFixture.h"
 #include "support/TreeQueries.h"
 

@@ -16,7 +16,7 @@
 #include "runtime/Transitions.h"
 #include "runtime/Tween.h"
 #include "service/Instagram.h"
-#include "shell/Constants.h"
+#include "app/Constants.h"
 #include "shell/ShellFixture.h"
 #include "shell/UserData.h"
 

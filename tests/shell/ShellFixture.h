@@ -11,7 +11,7 @@
 #include "runtime/Platform.h"
 #include "runtime/WebView.h"
 #include "service/InstagramSettings.h"
-#include "shell/Constants.h"
+#include "app/Constants.h"
 #include "shell/Halvane.h"
 #include "shell/MainWindow.h"
 #include "support/RecordingAnalyticsService.h"

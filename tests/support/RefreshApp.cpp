@@ -7,7 +7,7 @@
 #include "runtime/HeadlessWebView.h"
 #include "runtime/LocalDatabase.h"
 #include "runtime/Platform.h"
-#include "shell/Constants.h"
+#include "app/Constants.h"
 #include "shell/Halvane.h"
 #include "shell/MainWindow.h"
 

@@ -1,6 +1,6 @@
-#include "shell/Analytics.h"
+#include "app/Analytics.h"
 
-#include "shell/Constants.h"
+#include "app/Constants.h"
 #include "support/RecordingAnalyticsService.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "shell/Constants.h"
+#include "app/Constants.h"
 
 #include <numbers>
 
