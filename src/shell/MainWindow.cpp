@@ -1,4 +1,5 @@
 #include "shell/MainWindow.h"
+#include "video/VideoControl.h"
 
 #include "controls/Control.h"
 #include "graphics/FTELabel.h"
@@ -69,7 +70,7 @@ void MainWindow::onAddedToStage() {
     // The stage already has the window's full size, which is the renderer's viewport.
     services_.http.setIdleTimeout(HTTP_IDLE_TIMEOUT_MS);
     setAlpha(0.999);
-    // VideoControl::initInstance(native stage) comes here once the video player lands.
+    VideoControl::initInstance();
     runtime::Fonts::init();
     UsersAndTagsCache::initInstance();
     TextMeasurer::initInstance();
@@ -389,6 +390,7 @@ void MainWindow::dispose() {
         UserNameLabelsRepository::resetInstance();
         ImageRepository::resetInstance();
         UsersAndTagsCache::resetInstance();
+        VideoControl::resetInstance();
     }
     if (theInstance == this) theInstance = nullptr;
     if (WindowNavigator::instance() == this) setInstance(nullptr);
