@@ -20,8 +20,8 @@ void Stage::setStageSize(double width, double height) {
     dispatchEventWith(Event::RESIZE);
 }
 
-bool Stage::dispatchKeyEvent(std::string_view type, int keyCode) {
-    KeyboardEvent event(type, keyCode);
+bool Stage::dispatchKeyEvent(std::string_view type, int keyCode, unsigned modifiers, bool repeat) {
+    KeyboardEvent event(type, keyCode, modifiers, repeat);
     broadcastEvent(event);
     return !event.isDefaultPrevented();
 }
