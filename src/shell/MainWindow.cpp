@@ -1,4 +1,5 @@
 #include "shell/MainWindow.h"
+#include "SearchView/SearchView.h"
 #include "video/VideoControl.h"
 
 #include "controls/Control.h"
@@ -75,6 +76,7 @@ void MainWindow::onAddedToStage() {
     UsersAndTagsCache::initInstance();
     TextMeasurer::initInstance();
     Constants::initSizeConstants(W, H);
+    TextMeasurer::initTextBoxLineHeight();
     PhotosListNinePhotosItemView::initializeSizes(W, H);
     ImageRepository::Dependencies images{services_.http, services_.application.tasks(), W, H};
     if (services_.imagesDirectory) images.imagesDirectory = *services_.imagesDirectory;
@@ -123,7 +125,10 @@ void MainWindow::showUserView(const std::shared_ptr<PhotoStream>& user, const st
 }
 
 void MainWindow::showSearchView() {
-    // The search screen lands in a later step.
+    if (displayStack_.empty() || inTransition_ || !stage()) return;
+    auto view = std::make_shared<SearchView>(services_.application.timers());
+    if (!showScreen(view)) return;
+    searchView = std::move(view);
 }
 
 void MainWindow::hideSearchView() { hideScreen(); }
@@ -341,6 +346,9 @@ void MainWindow::popSpriteFromDisplayStack(bool returnToMainWindow) {
     placeScreen(*newTop, PHOTO_VIEW_TRANSITION_MIN_SCALE, 0);
     newTop->setVisible(true);
     animateScreen(newTop, 1, 1);
+    // However the search screen left the stack, the window no longer holds it.
+    if (searchView && std::find(displayStack_.begin(), displayStack_.end(), searchView) == displayStack_.end())
+        searchView.reset();
 }
 
 // --- refresh cycle --------------------------------------------------------------------------------
@@ -378,6 +386,7 @@ void MainWindow::dispose() {
     for (const auto& screen : displayStack_) juggler.removeTweens(screen.get());
     displayStack_.clear();
     list_.reset();
+    searchView.reset();
     addedToStage_.reset();
     keyDown_.reset();
     imageRepositoryReady_.reset();
