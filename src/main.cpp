@@ -180,6 +180,22 @@ int run(const AppSettings& settings, std::optional<ScriptPlayer>& script) {
                      halvane::AppData::systemNow});
 
     bool limited = settings.frames || settings.seconds;
+#ifdef HALVANE_HAVE_PHOTOSERVICE
+    if (script && standIn) {
+        script->setFaultControl([&standIn](const std::string& pattern, int status) {
+            if (pattern.empty()) {
+                standIn->clearFaults();
+                return true;
+            }
+            halvane::photoservice::Fault fault;
+            fault.pathPattern = pattern;
+            fault.kind = halvane::photoservice::FaultKind::ErrorStatus;
+            fault.status = status;
+            standIn->addFault(fault);
+            return true;
+        });
+    }
+#endif
     if (script) script->start(app, !limited);
     app.run({.frames = settings.frames, .seconds = settings.seconds});
 

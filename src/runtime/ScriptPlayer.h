@@ -3,6 +3,7 @@
 #include "runtime/EventDispatcher.h"
 
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -20,19 +21,26 @@ public:
 
 // Timed steps for headless tours, one a line ('#' starts a comment), in stage pixels and seconds:
 //   wait S · tap X Y · press X Y · move X Y · release X Y · drag X1 Y1 X2 Y2 DURATION · hold X Y S
-//   key back · key CODE · activate · screenshot FILE · dump-tree FILE
+//   key back · key CODE · key NAME · type TEXT · fault PATTERN STATUS · fault clear · activate
+//   screenshot FILE · dump-tree FILE
+// Key names are return, backspace, delete, left, right, home, end, a letter or digit, after
+// optional "ctrl+" and "shift+". type takes the rest of its line, '#' included, as typed text. fault
+// makes the stand-in service answer requests whose path fully matches PATTERN with STATUS.
 // Each input step takes one frame (a tap two: press, then release; a drag one per frame of its
 // duration and one more to release; a hold its time and one more to release); activate takes one;
-// waits take their time; screenshots and tree dumps none.
+// a key or a text one; waits take their time; screenshots, tree dumps and faults none.
 class ScriptPlayer {
 public:
-    enum class Action { Wait, Tap, Press, Move, Release, Drag, Hold, Key, Activate, Screenshot, DumpTree };
+    enum class Action { Wait, Tap, Press, Move, Release, Drag, Hold, Key, Type, Fault, Activate, Screenshot, DumpTree };
     struct Step {
         Action action;
         int line;
         double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
         double seconds = 0;  // a wait's, a drag's or a hold's length
         int keyCode = 0;
+        unsigned modifiers = 0;  // KeyboardEvent's
+        std::string text = {};   // typed text; a fault's path pattern (empty: clear the faults)
+        int status = 0;          // a fault's
         std::filesystem::path file = {};
     };
 
@@ -49,6 +57,11 @@ public:
     bool finished() const { return next_ >= steps_.size(); }
     // Outputs that could not be written, one message each.
     const std::vector<std::string>& failures() const { return failures_; }
+
+    // What fault steps do: with a pattern, add a fault answering `status`; with none, clear them.
+    // False when there is no service to tell (its host is not in this process).
+    using FaultControl = std::function<bool(const std::string& pattern, int status)>;
+    void setFaultControl(FaultControl control) { faultControl_ = std::move(control); }
 
     // The touch id the script's contacts use.
     static constexpr int TOUCH_ID = 1;
@@ -67,6 +80,7 @@ private:
     int stepFrame_ = 0;
     bool dragAtEnd_ = false;
     std::vector<std::string> failures_;
+    FaultControl faultControl_;
     Subscription hook_;
 };
 
