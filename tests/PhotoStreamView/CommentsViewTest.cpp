@@ -46,12 +46,11 @@ protected:
 };
 
 TEST_F(CommentsViewTest, NewestHeldLastIsListedFirstAndLongRowsGrow) {
-    const std::string longText(600, 'w');
     std::string wrapping;
-    for (int i = 0; i < 60; ++i) wrapping += "words that wrap ";
+    for (int i = 0; i < 25; ++i) wrapping += "words that wrap ";
     showComments({comment("A"), comment(wrapping), comment("C")});
     EXPECT_EQ(listedTexts(), (std::vector<std::string>{"C", wrapping, "A"}));
-    ASSERT_NE(row(1), nullptr);
+    for (int i = 0; i < 3; ++i) ASSERT_NE(row(i), nullptr) << i;
     const int constant = Constants::COMMENT_PROFILE_PICTURE_ROTATED_WIDTH;
     EXPECT_EQ(row(0)->layoutHeight(), constant);
     EXPECT_GT(row(1)->layoutHeight(), constant);
