@@ -82,7 +82,7 @@ protected:
         store->setItem(Instagram::ACCESS_TOKEN_KEY, host.service.issueToken());
         Instagram::initInstance({InstagramSettings::forBaseURL(host.service.baseUrl()), http, *store, tasks,
                                  [this] { return std::make_shared<runtime::HeadlessWebView>(http, cookies); }, nullptr,
-                                 [] { return runtime::Point{540, 960}; }});
+                                 [] { return runtime::Point{540, 960}; }, &User::fromInstagramJSON});
         Instagram::instance().login();
         ASSERT_TRUE(runUntil(tasks, [] { return Instagram::instance().isLoggedIn(); }));
         host.service.clearRequestLog();
