@@ -1,6 +1,7 @@
 #include "shell/MainWindow.h"
 #include "PhotoStreamView/PhotoStreamView.h"
 #include "SearchView/SearchView.h"
+#include "screens/UsersAndTagsView.h"
 #include "video/VideoControl.h"
 
 #include "controls/Control.h"
@@ -141,10 +142,13 @@ void MainWindow::hideSearchView() { hideScreen(); }
 
 void MainWindow::showUsersAndTagsView(const std::shared_ptr<CommentControl>& commentControl,
                                       const std::vector<std::string>& userNames, const std::vector<std::string>& tags) {
-    // The users-and-tags screen lands in a later step.
-    (void)commentControl;
-    (void)userNames;
-    (void)tags;
+    if (displayStack_.empty() || !commentControl || !stage() || !beginTransition()) return;
+    auto screen = std::make_shared<UsersAndTagsView>(services_.application.timers());
+    addChild(screen);
+    screen->setExplicitSize(int(stage()->stageWidth()), int(stage()->stageHeight()));
+    screen->validate();
+    screen->load(commentControl, userNames, tags);
+    pushSpriteToDisplayStach(screen);
 }
 
 void MainWindow::resize() {
