@@ -182,7 +182,8 @@ int run(const AppSettings& settings, std::optional<ScriptPlayer>& script) {
     bool limited = settings.frames || settings.seconds;
 #ifdef HALVANE_HAVE_PHOTOSERVICE
     if (script && standIn) {
-        script->setFaultControl([&standIn](const std::string& pattern, int status) {
+        ScriptPlayer::ServiceControl control;
+        control.fault = [&standIn](const std::string& pattern, int status) {
             if (pattern.empty()) {
                 standIn->clearFaults();
                 return true;
@@ -193,7 +194,12 @@ int run(const AppSettings& settings, std::optional<ScriptPlayer>& script) {
             fault.status = status;
             standIn->addFault(fault);
             return true;
-        });
+        };
+        control.post = [&standIn](const std::string& caption) {
+            standIn->postMedia(standIn->demoUserId(), caption);
+            return true;
+        };
+        script->setServiceControl(std::move(control));
     }
 #endif
     if (script) script->start(app, !limited);

@@ -95,14 +95,18 @@ ScriptPlayer ScriptPlayer::parse(std::string_view text, const std::string& name)
         auto fail = [&](const std::string& message) {
             throw ScriptError(name + ":" + std::to_string(lineNumber) + ": " + message);
         };
-        // Typed text may hold '#' (tags): the whole rest of the line is the text.
-        if (std::string whole = trim(raw); whole == "type" || whole.starts_with("type ") || whole.starts_with("type\t")) {
-            if (whole.size() <= 5) fail("type needs a text");
-            Step typed{Action::Type, lineNumber};
-            typed.text = whole.substr(5);
-            player.steps_.push_back(std::move(typed));
-            continue;
+        // Typed text and captions may hold '#' (tags): the whole rest of the line is the text.
+        const std::string whole = trim(raw);
+        bool isText = false;
+        for (auto [word, action] : {std::pair{std::string("type"), Action::Type}, std::pair{std::string("post"), Action::Post}}) {
+            if (whole != word && !whole.starts_with(word + " ") && !whole.starts_with(word + "\t")) continue;
+            if (whole.size() <= word.size() + 1) fail(word + " needs a text");
+            Step step{action, lineNumber};
+            step.text = whole.substr(word.size() + 1);
+            player.steps_.push_back(std::move(step));
+            isText = true;
         }
+        if (isText) continue;
         std::string line = trim(std::string_view(raw).substr(0, raw.find('#')));
         if (line.empty()) continue;
         std::istringstream words(line);
@@ -230,7 +234,7 @@ void ScriptPlayer::advance(Application& app) {
         bool done = perform(app, step, now);
         ++stepFrame_;
         bool tookFrame = step.action != Action::Screenshot && step.action != Action::DumpTree &&
-                         step.action != Action::Wait && step.action != Action::Fault;
+                         step.action != Action::Wait && step.action != Action::Fault && step.action != Action::Post;
         if (!done) return;
         ++next_;
         stepStarted_ = false;
@@ -294,12 +298,17 @@ bool ScriptPlayer::perform(Application& app, const Step& step, double now) {
             input.enqueueText(step.text);
             return true;
         case Action::Fault:
-            if (!faultControl_ || !faultControl_(step.text, step.status)) {
+        case Action::Post: {
+            const bool done = step.action == Action::Fault
+                                  ? serviceControl_.fault && serviceControl_.fault(step.text, step.status)
+                                  : serviceControl_.post && serviceControl_.post(step.text);
+            if (!done) {
                 failures_.push_back(name_ + ":" + std::to_string(step.line) +
-                                    ": no stand-in service in this process to set faults on");
+                                    ": no stand-in service in this process to tell");
                 log::error(failures_.back());
             }
             return true;
+        }
         case Action::Screenshot:
             if (!app.saveScreenshot(step.file)) {
                 failures_.push_back(name_ + ":" + std::to_string(step.line) + ": cannot write screenshot " +

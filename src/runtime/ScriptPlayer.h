@@ -21,17 +21,18 @@ public:
 
 // Timed steps for headless tours, one a line ('#' starts a comment), in stage pixels and seconds:
 //   wait S · tap X Y · press X Y · move X Y · release X Y · drag X1 Y1 X2 Y2 DURATION · hold X Y S
-//   key back · key CODE · key NAME · type TEXT · fault PATTERN STATUS · fault clear · activate
-//   screenshot FILE · dump-tree FILE
+//   key back · key CODE · key NAME · type TEXT · fault PATTERN STATUS · fault clear · post CAPTION
+//   activate · screenshot FILE · dump-tree FILE
 // Key names are return, backspace, delete, left, right, home, end, a letter or digit, after
 // optional "ctrl+" and "shift+". type takes the rest of its line, '#' included, as typed text. fault
-// makes the stand-in service answer requests whose path fully matches PATTERN with STATUS.
+// makes the stand-in service answer requests whose path fully matches PATTERN with STATUS; post
+// has the stand-in's signed-in user post a photo with the caption (the rest of the line).
 // Each input step takes one frame (a tap two: press, then release; a drag one per frame of its
 // duration and one more to release; a hold its time and one more to release); activate takes one;
-// a key or a text one; waits take their time; screenshots, tree dumps and faults none.
+// a key or a text one; waits take their time; screenshots, tree dumps, faults and posts none.
 class ScriptPlayer {
 public:
-    enum class Action { Wait, Tap, Press, Move, Release, Drag, Hold, Key, Type, Fault, Activate, Screenshot, DumpTree };
+    enum class Action { Wait, Tap, Press, Move, Release, Drag, Hold, Key, Type, Fault, Post, Activate, Screenshot, DumpTree };
     struct Step {
         Action action;
         int line;
@@ -39,7 +40,7 @@ public:
         double seconds = 0;  // a wait's, a drag's or a hold's length
         int keyCode = 0;
         unsigned modifiers = 0;  // KeyboardEvent's
-        std::string text = {};   // typed text; a fault's path pattern (empty: clear the faults)
+        std::string text = {};   // typed text, a caption; a fault's path pattern (empty: clear the faults)
         int status = 0;          // a fault's
         std::filesystem::path file = {};
     };
@@ -58,10 +59,14 @@ public:
     // Outputs that could not be written, one message each.
     const std::vector<std::string>& failures() const { return failures_; }
 
-    // What fault steps do: with a pattern, add a fault answering `status`; with none, clear them.
-    // False when there is no service to tell (its host is not in this process).
-    using FaultControl = std::function<bool(const std::string& pattern, int status)>;
-    void setFaultControl(FaultControl control) { faultControl_ = std::move(control); }
+    // What the steps that reach the stand-in service do; each is false when there is no service to
+    // tell (its host is not in this process).
+    struct ServiceControl {
+        // With a pattern, adds a fault answering `status`; with none, clears them.
+        std::function<bool(const std::string& pattern, int status)> fault;
+        std::function<bool(const std::string& caption)> post;
+    };
+    void setServiceControl(ServiceControl control) { serviceControl_ = std::move(control); }
 
     // The touch id the script's contacts use.
     static constexpr int TOUCH_ID = 1;
@@ -80,7 +85,7 @@ private:
     int stepFrame_ = 0;
     bool dragAtEnd_ = false;
     std::vector<std::string> failures_;
-    FaultControl faultControl_;
+    ServiceControl serviceControl_;
     Subscription hook_;
 };
 
