@@ -1,7 +1,7 @@
 #include "shell/MainWindow.h"
 #include "video/VideoControl.h"
 
-#include "controls/Control.h"
+#include "graphics/Control.h"
 #include "graphics/FTELabel.h"
 #include "graphics/ImageRepository.h"
 #include "graphics/TextMeasurer.h"
