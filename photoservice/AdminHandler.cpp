@@ -1,5 +1,6 @@
 #include "photoservice/HttpUtil.h"
 #include "photoservice/ServiceImpl.h"
+#include "runtime/BoundedJson.h"
 
 #include <sodium.h>
 
@@ -18,17 +19,24 @@ bool keyMatches(const std::string& given, const std::string& expected) {
     return given.size() == expected.size() && sodium_memcmp(given.data(), expected.data(), given.size()) == 0;
 }
 
+json parseRequestJson(const std::string& body) {
+    json value = runtime::parseBoundedJson(body);
+    if (value.is_discarded()) throw std::invalid_argument("the body is no JSON, or nests too deep");
+    return value;
+}
+
 Fault faultFromJson(const json& body) {
     Fault fault;
     fault.pathPattern = body.value("path", std::string(".*"));
     fault.method = body.value("method", std::string());
     auto kind = faultKindFromName(body.value("kind", std::string("latency")));
-    if (!kind) throw std::invalid_argument("kind must be latency, error, drop, truncate, html or stall");
+    if (!kind) throw std::invalid_argument("kind must be latency, error, drop, truncate, html, stall, trickle or hostile-image");
     fault.kind = *kind;
     fault.latencyMs = body.value("latency_ms", 0);
     fault.status = body.value("status", fault.kind == FaultKind::HtmlBody ? 200 : 500);
     if (body.contains("meta")) fault.meta = body["meta"];
     fault.times = body.value("times", -1);
+    fault.intervalMs = body.value("interval_ms", 2000);
     if (fault.status < 100 || fault.status > 599) throw std::invalid_argument("status must be 100–599");
     return fault;
 }
@@ -113,7 +121,7 @@ void handleAdmin(PhotoService::Impl& service, const httplib::Request& request, h
         if (path == "/admin/requests/concurrency" && request.method == "GET")
             return sendJson(response, 200, {{"max", maxConcurrency(context.log.records(), get("pattern"))}});
         if (path == "/admin/faults" && post)
-            return sendJson(response, 200, {{"id", context.faults.add(faultFromJson(json::parse(request.body)))}});
+            return sendJson(response, 200, {{"id", context.faults.add(faultFromJson(parseRequestJson(request.body)))}});
         if (path == "/admin/faults/remove" && post) {
             context.faults.remove(static_cast<int>(parseId(get("id")).value_or(0)));
             return sendJson(response, 200, {{"removed", true}});

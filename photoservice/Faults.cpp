@@ -8,7 +8,8 @@ std::optional<FaultKind> faultKindFromName(const std::string& name) {
     static const std::pair<const char*, FaultKind> names[] = {
         {"latency", FaultKind::None},          {"error", FaultKind::ErrorStatus},
         {"drop", FaultKind::DropConnection},   {"truncate", FaultKind::TruncatedBody},
-        {"html", FaultKind::HtmlBody},         {"stall", FaultKind::StalledBody}};
+        {"html", FaultKind::HtmlBody},         {"stall", FaultKind::StalledBody},
+        {"trickle", FaultKind::TrickleBody},   {"hostile-image", FaultKind::HostileImage}};
     for (const auto& [text, kind] : names)
         if (name == text) return kind;
     return std::nullopt;

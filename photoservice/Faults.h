@@ -17,6 +17,8 @@ enum class FaultKind {
     TruncatedBody,   // the real answer's headers, then half its body, then the connection closes
     HtmlBody,        // an HTML page with `status` instead of the answer
     StalledBody,     // the real headers and half the body, then nothing until the service stops
+    TrickleBody,     // the real answer, one byte every `intervalMs`
+    HostileImage,    // 200 with an image that hangs or bombs a careless decoder, chosen by the path
 };
 
 struct Fault {
@@ -27,6 +29,7 @@ struct Fault {
     int status = 500;
     nlohmann::json meta;  // ErrorStatus: the answer's meta; `code` defaults to `status`
     int times = -1;       // how many matching requests it hits; -1 for all
+    int intervalMs = 2000;  // TrickleBody: the pause before each byte
 };
 
 std::optional<FaultKind> faultKindFromName(const std::string& name);
