@@ -1,5 +1,6 @@
 #include "photoservice/HttpUtil.h"
 #include "photoservice/ServiceImpl.h"
+#include "runtime/BoundedJson.h"
 
 #include <sodium.h>
 
@@ -18,12 +19,18 @@ bool keyMatches(const std::string& given, const std::string& expected) {
     return given.size() == expected.size() && sodium_memcmp(given.data(), expected.data(), given.size()) == 0;
 }
 
+json parseRequestJson(const std::string& body) {
+    json value = runtime::parseBoundedJson(body);
+    if (value.is_discarded()) throw std::invalid_argument("the body is no JSON, or nests too deep");
+    return value;
+}
+
 Fault faultFromJson(const json& body) {
     Fault fault;
     fault.pathPattern = body.value("path", std::string(".*"));
     fault.method = body.value("method", std::string());
     auto kind = faultKindFromName(body.value("kind", std::string("latency")));
-    if (!kind) throw std::invalid_argument("kind must be latency, error, drop, truncate, html, stall or extra");
+    if (!kind) throw std::invalid_argument("kind must be latency, error, drop, truncate, html, stall, extra, trickle or hostile-image");
     fault.kind = *kind;
     fault.latencyMs = body.value("latency_ms", 0);
     fault.status = body.value("status", fault.kind == FaultKind::HtmlBody ? 200 : 500);
@@ -31,6 +38,7 @@ Fault faultFromJson(const json& body) {
     fault.times = body.value("times", -1);
     fault.held = body.value("held", false);
     if (body.contains("records")) fault.records = body["records"];
+    fault.intervalMs = body.value("interval_ms", 2000);
     if (fault.status < 100 || fault.status > 599) throw std::invalid_argument("status must be 100–599");
     return fault;
 }
@@ -120,7 +128,7 @@ void handleAdmin(PhotoService::Impl& service, const httplib::Request& request, h
         if (path == "/admin/requests/concurrency" && request.method == "GET")
             return sendJson(response, 200, {{"max", maxConcurrency(context.log.records(), get("pattern"))}});
         if (path == "/admin/faults" && post)
-            return sendJson(response, 200, {{"id", context.faults.add(faultFromJson(json::parse(request.body)))}});
+            return sendJson(response, 200, {{"id", context.faults.add(faultFromJson(parseRequestJson(request.body)))}});
         if (path == "/admin/faults/remove" && post) {
             context.faults.remove(static_cast<int>(parseId(get("id")).value_or(0)));
             return sendJson(response, 200, {{"removed", true}});

@@ -18,6 +18,8 @@ enum class FaultKind {
     HtmlBody,        // an HTML page with `status` instead of the answer
     StalledBody,     // the real headers and half the body, then nothing until the service stops
     ExtraRecords,    // the real answer with `records` put at the front of its "data" list
+    TrickleBody,     // the real answer, one byte every `intervalMs`
+    HostileImage,    // 200 with an image that hangs or bombs a careless decoder, chosen by the path
 };
 
 struct Fault {
@@ -28,6 +30,7 @@ struct Fault {
     int status = 500;
     nlohmann::json meta;  // ErrorStatus: the answer's meta; `code` defaults to `status`
     int times = -1;       // how many matching requests it hits; -1 for all
+    int intervalMs = 2000;  // TrickleBody: the pause before each byte
     // The request waits until the fault is released (or the service stops), then takes its latency.
     bool held = false;
     nlohmann::json records;  // ExtraRecords: the list put in front

@@ -212,10 +212,15 @@ void PhotoService::Impl::dispatch(const httplib::Request& request, httplib::Resp
         response.set_content("<!DOCTYPE html><html><head><title>Service Unavailable</title></head>"
                              "<body><h1>Service Unavailable</h1><p>Please try again later.</p></body></html>",
                              "text/html; charset=utf-8");
+    } else if (kind == FaultKind::HostileImage) {
+        const auto image = HOSTILE_IMAGES[hashKey(request.path) % std::size(HOSTILE_IMAGES)];
+        response.status = 200;
+        response.set_content(hostileImage(image), image == HostileImage::JpegHiddenFrame ? "image/jpeg" : "image/png");
     } else {
         route(request, response);
     }
-    if (kind == FaultKind::TruncatedBody || kind == FaultKind::StalledBody) applyBodyFault(*fault, response);
+    if (kind == FaultKind::TruncatedBody || kind == FaultKind::StalledBody || kind == FaultKind::TrickleBody)
+        applyBodyFault(*fault, response);
     if (kind == FaultKind::ExtraRecords) addRecords(*fault, response);
     context.log.finish(ticket, response.status == -1 ? 200 : response.status);
 }
@@ -246,6 +251,15 @@ void PhotoService::Impl::applyBodyFault(const Fault& fault, httplib::Response& r
     std::size_t half = body->size() / 2;
     bool stall = fault.kind == FaultKind::StalledBody;
     auto* context = &this->context;
+    if (fault.kind == FaultKind::TrickleBody) {
+        const auto interval = std::chrono::milliseconds(std::max(1, fault.intervalMs));
+        response.set_content_provider(body->size(), type,
+                                      [body, interval, context](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                          if (!context->sleepUnlessStopping(interval)) return false;
+                                          return sink.write(body->data() + offset, 1);
+                                      });
+        return;
+    }
     response.set_content_provider(
         body->size(), type, [body, half, stall, context](std::size_t offset, std::size_t, httplib::DataSink& sink) {
             if (offset < half) return sink.write(body->data(), half);
