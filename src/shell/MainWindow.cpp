@@ -4,7 +4,7 @@
 #include "screens/UsersAndTagsView.h"
 #include "video/VideoControl.h"
 
-#include "controls/Control.h"
+#include "graphics/Control.h"
 #include "graphics/FTELabel.h"
 #include "graphics/ImageRepository.h"
 #include "graphics/TextMeasurer.h"

@@ -67,6 +67,8 @@ TEST(ScriptTest, RejectsBadLinesNamingFileAndLine) {
         {"fault /v1/users/search", "fault needs a path pattern and an HTTP status"},
         {"fault /v1 42", "fault needs a path pattern and an HTTP status"},
         {"fault (unclosed 500", "'(unclosed' is not a path pattern"},
+        {"stage 540", "stage needs 2 numbers"},
+        {"stage 0 960", "stage needs a width and a height above 0"},
     };
     for (auto [text, message] : cases) {
         try {
@@ -210,4 +212,25 @@ TEST(ScriptTest, TypesTextPressesNamedKeysAndSetsFaults) {
     orphan.start(test.app(), true);
     test.app().run({.frames = 10});
     EXPECT_EQ(orphan.failures().size(), 1u);
+}
+
+TEST(ScriptTest, PositionsGivenForAnotherStageSizeAreScaledAndFilesNamedBySize) {
+    TempDir dir;
+    TestApp test(100, 200);
+    auto quad = test.stage().addChild(std::make_shared<Quad>(100, 200));
+    std::vector<std::pair<double, double>> began;
+    auto touches = quad->addEventListener<TouchEvent>(TouchEvent::TOUCH, [&](TouchEvent& e) {
+        if (const Touch* t = e.getTouch(quad.get()); t && t->phase() == TouchPhase::Began)
+            began.emplace_back(t->globalX(), t->globalY());
+    });
+    ScriptPlayer script = ScriptPlayer::parse("tap 10 20\n"
+                                              "stage 50 400\n"
+                                              "tap 10 20\n"
+                                              "hold 25 100 0.1\n"
+                                              "screenshot " + (dir / "shot-{size}.png").string() + "\n");
+    script.start(test.app(), true);
+    test.app().run({.frames = 100});
+    EXPECT_TRUE(script.failures().empty());
+    EXPECT_EQ(began, (std::vector<std::pair<double, double>>{{10, 20}, {20, 10}, {50, 50}}));
+    EXPECT_TRUE(std::filesystem::exists(dir / "shot-100x200.png"));
 }
