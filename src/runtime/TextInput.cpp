@@ -240,6 +240,8 @@ void TextInput::handleKey(const KeyboardEvent& event) {
                 changed = true;
                 break;
             case 'v': return paste();
+            case KeyboardEvent::LEFT: editor_.moveWordLeft(shift); break;
+            case KeyboardEvent::RIGHT: editor_.moveWordRight(shift); break;
             default: return;
         }
         return edited(changed);

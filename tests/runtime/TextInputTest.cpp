@@ -66,8 +66,8 @@ struct Box {
                 continue;
             }
             unsigned modifiers = KeyboardEvent::NONE;
-            if (word.starts_with("shift+")) modifiers = KeyboardEvent::SHIFT, word = word.substr(6);
-            if (word.starts_with("ctrl+")) modifiers = KeyboardEvent::CTRL, word = word.substr(5);
+            if (word.starts_with("shift+")) modifiers |= KeyboardEvent::SHIFT, word = word.substr(6);
+            if (word.starts_with("ctrl+")) modifiers |= KeyboardEvent::CTRL, word = word.substr(5);
             static const std::vector<std::pair<std::string, int>> keys = {
                 {"left", KeyboardEvent::LEFT}, {"right", KeyboardEvent::RIGHT},         {"home", KeyboardEvent::HOME},
                 {"end", KeyboardEvent::END},   {"backspace", KeyboardEvent::BACKSPACE}, {"delete", KeyboardEvent::DELETE},
@@ -118,6 +118,9 @@ TEST(TextInputTest, KeySequencesEditTextCaretAndSelection) {
         {"type:héllo shift+home type:X", "X|"},
         {"type:hello left shift+home backspace", "|o"},
         {"type:hello ctrl+a", "^hello|"},
+        {"type:une_journée_à_Zürich ctrl+left ctrl+left", "une journée |à Zürich"},
+        {"type:une_journée_à_Zürich home ctrl+right shift+ctrl+right", "une^ journée| à Zürich"},
+        {"type:ab_cd home ctrl+left end ctrl+right", "ab cd|"},
         {"type:héllo ctrl+a delete", "|"},
         {"type:hé ctrl+a ctrl+x", "|"},
         {"type:hé ctrl+a ctrl+x ctrl+v ctrl+v", "héhé|"},
