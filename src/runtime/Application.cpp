@@ -247,6 +247,14 @@ void Application::activate() {
     dispatchEventWith(ACTIVATE);
 }
 
+void Application::bringToForeground() {
+    if (window_) {
+        window_->restore();
+        SDL_RaiseWindow(window_->sdlWindow());
+    }
+    activate();
+}
+
 void Application::deactivate() {
     if (!active_) return;
     active_ = false;

@@ -13,17 +13,30 @@
 namespace halvane::runtime {
 namespace {
 
+// What follows a step's name.
+enum class Arguments { Numbers, KeyCode, RestOfLine };
+
 struct Grammar {
     ScriptPlayer::Action action;
-    int numbers;  // how many numbers follow the command
+    Arguments arguments = Arguments::Numbers;
+    int numbers = 0;  // how many, for Numbers
 };
 
 const std::map<std::string, Grammar, std::less<>>& commands() {
     using A = ScriptPlayer::Action;
+    using enum Arguments;
     static const std::map<std::string, Grammar, std::less<>> table = {
-        {"wait", {A::Wait, 1}},        {"tap", {A::Tap, 2}},          {"press", {A::Press, 2}},
-        {"move", {A::Move, 2}},        {"release", {A::Release, 2}},  {"drag", {A::Drag, 5}},
-        {"key", {A::Key, 0}},          {"screenshot", {A::Screenshot, 0}}, {"dump-tree", {A::DumpTree, 0}},
+        {"wait", {A::Wait, Numbers, 1}},
+        {"tap", {A::Tap, Numbers, 2}},
+        {"press", {A::Press, Numbers, 2}},
+        {"move", {A::Move, Numbers, 2}},
+        {"release", {A::Release, Numbers, 2}},
+        {"drag", {A::Drag, Numbers, 5}},
+        {"hold", {A::Hold, Numbers, 3}},
+        {"key", {A::Key, KeyCode}},
+        {"activate", {A::Activate, Numbers, 0}},
+        {"screenshot", {A::Screenshot, RestOfLine}},
+        {"dump-tree", {A::DumpTree, RestOfLine}},
     };
     return table;
 }
@@ -60,18 +73,19 @@ ScriptPlayer ScriptPlayer::parse(std::string_view text, const std::string& name)
         words >> command;
         auto found = commands().find(command);
         if (found == commands().end()) fail("unknown step '" + command + "'");
-        Step step{found->second.action, lineNumber};
+        const Grammar& grammar = found->second;
+        Step step{grammar.action, lineNumber};
 
-        if (step.action == Action::Screenshot || step.action == Action::DumpTree) {
-            std::string file = trim(line.substr(command.size()));
-            if (file.empty()) fail(command + " needs a file name");
-            step.file = file;
+        if (grammar.arguments == Arguments::RestOfLine) {
+            std::string rest = trim(line.substr(command.size()));
+            if (rest.empty()) fail(command + " needs a file name");
+            step.file = rest;
             player.steps_.push_back(std::move(step));
             continue;
         }
         std::vector<std::string> arguments;
         for (std::string word; words >> word;) arguments.push_back(word);
-        if (step.action == Action::Key) {
+        if (grammar.arguments == Arguments::KeyCode) {
             if (arguments.size() != 1) fail("key needs 'back' or a key code");
             auto code = number(arguments[0]);
             if (arguments[0] == "back") {
@@ -84,7 +98,8 @@ ScriptPlayer ScriptPlayer::parse(std::string_view text, const std::string& name)
             player.steps_.push_back(std::move(step));
             continue;
         }
-        int wanted = found->second.numbers;
+        int wanted = grammar.numbers;
+        if (wanted == 0 && !arguments.empty()) fail(command + " takes nothing after it");
         if (int(arguments.size()) != wanted)
             fail(command + " needs " + std::to_string(wanted) + (wanted == 1 ? " number" : " numbers"));
         std::vector<double> values;
@@ -98,13 +113,23 @@ ScriptPlayer ScriptPlayer::parse(std::string_view text, const std::string& name)
                 if (values[0] < 0) fail("wait needs a time of 0 or more seconds");
                 step.seconds = values[0];
                 break;
+            case Action::Hold:
+                if (values[2] < 0) fail("hold needs a time of 0 or more seconds");
+                step.x1 = values[0], step.y1 = values[1];
+                step.seconds = values[2];
+                break;
             case Action::Drag:
                 if (values[4] < 0) fail("drag needs a duration of 0 or more seconds");
                 step.x1 = values[0], step.y1 = values[1], step.x2 = values[2], step.y2 = values[3];
                 step.seconds = values[4];
                 break;
-            default:
+            case Action::Tap:
+            case Action::Press:
+            case Action::Move:
+            case Action::Release:
                 step.x1 = values[0], step.y1 = values[1];
+                break;
+            default:
                 break;
         }
         player.steps_.push_back(std::move(step));
@@ -195,6 +220,17 @@ bool ScriptPlayer::perform(Application& app, const Step& step, double now) {
                                step.y1 + (step.y2 - step.y1) * f);
             return false;
         }
+        case Action::Hold:
+            if (stepFrame_ == 0) {
+                input.enqueueTouch(TOUCH_ID, TouchPhase::Began, step.x1, step.y1);
+                return false;
+            }
+            if (now - stepStart_ < step.seconds - 1e-6) return false;
+            input.enqueueTouch(TOUCH_ID, TouchPhase::Ended, step.x1, step.y1);
+            return true;
+        case Action::Activate:
+            app.bringToForeground();
+            return true;
         case Action::Key:
             input.enqueueKey(KeyboardEvent::KEY_DOWN, step.keyCode);
             input.enqueueKey(KeyboardEvent::KEY_UP, step.keyCode);

@@ -85,7 +85,8 @@ void MainWindow::onAddedToStage() {
     UserData::initInstance(services_.database);
     Instagram::initInstance({services_.instagramSettings, services_.http, services_.encryptedStore,
                              services_.application.tasks(), services_.createWebView, services_.closeBar,
-                             [stage = &stage] { return runtime::Point{stage->stageWidth(), stage->stageHeight()}; }});
+                             [stage = &stage] { return runtime::Point{stage->stageWidth(), stage->stageHeight()}; },
+                             &User::fromInstagramJSON});
     // Listens to the client's notices and the repository's "ImageDeleted".
     refreshCycle_ = std::make_shared<RefreshCycle>(*this);
     refreshCycle_->listen();
