@@ -25,6 +25,8 @@
 #include "runtime/Tween.h"
 #include "service/Instagram.h"
 #include "app/Constants.h"
+#include "shell/Contribution.h"
+#include "shell/Prompts.h"
 #include "shell/RefreshCycle.h"
 #include "shell/UserData.h"
 
@@ -71,6 +73,9 @@ void MainWindow::onAddedToStage() {
     services_.http.setIdleTimeout(HTTP_IDLE_TIMEOUT_MS);
     setAlpha(0.999);
     VideoControl::initInstance(services_.application);
+    prompts_ = std::make_unique<Prompts>(services_.application.systemUrls(), PromptSettings{});
+    Contribution::setEnvironment({[&application = services_.application] { return application.makePurchaseService(); },
+                                  services_.application.stagePointer(), PromptSettings{}});
     runtime::Fonts::init();
     UsersAndTagsCache::initInstance();
     TextMeasurer::initInstance();
@@ -346,6 +351,14 @@ void MainWindow::popSpriteFromDisplayStack(bool returnToMainWindow) {
 
 // --- refresh cycle --------------------------------------------------------------------------------
 
+void MainWindow::askUserForStuff() {
+    if (prompts_) prompts_->askUserForStuff();
+}
+
+void MainWindow::askUserToLike() {
+    if (prompts_) prompts_->askUserToLike();
+}
+
 void MainWindow::onActivate() {
     if (!isLoading) refresh();
 }
@@ -392,6 +405,8 @@ void MainWindow::dispose() {
         ImageRepository::resetInstance();
         UsersAndTagsCache::resetInstance();
         VideoControl::resetInstance();
+        Contribution::dispose();
+        prompts_.reset();
     }
     if (theInstance == this) theInstance = nullptr;
     if (WindowNavigator::instance() == this) setInstance(nullptr);
