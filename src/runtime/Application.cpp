@@ -3,6 +3,7 @@
 #include "runtime/GraphicsContext.h"
 #include "runtime/KeyboardEvent.h"
 #include "runtime/Log.h"
+#include "runtime/MpvVideoService.h"
 #include "runtime/NativeOverlay.h"
 #include "runtime/Renderer.h"
 #include "runtime/Stage.h"
@@ -82,6 +83,7 @@ Application::Application(ApplicationOptions options)
 
 Application::~Application() {
     tasks_.setWakeHandler(nullptr);
+    setVideoService(nullptr);
     // The display list lets go of its textures while the renderer still lives.
     stage_.reset();
     renderer_.reset();
@@ -91,6 +93,22 @@ Application::~Application() {
 }
 
 NativeOverlay& Application::overlay() { return renderer_->overlay(); }
+
+VideoService& Application::video() {
+    if (!video_) {
+        MpvVideoService::Options options;
+        options.nullAudio = isHeadless();
+        auto service = std::make_unique<MpvVideoService>(tasks_, options);
+        renderer_->setVideoPlane(service.get());
+        video_ = std::move(service);
+    }
+    return *video_;
+}
+
+void Application::setVideoService(std::unique_ptr<VideoService> service) {
+    renderer_->setVideoPlane(dynamic_cast<VideoPlaneLayer*>(service.get()));
+    video_ = std::move(service);
+}
 
 void Application::setPlatform(std::unique_ptr<Platform> platform) {
     if (platform) platform_ = std::move(platform);
@@ -274,7 +292,8 @@ void Application::waitForNextFrame(double frameStart) {
         manual->set(frameStart + frameTime);
         return;
     }
-    if (!renderer_->isRunning() && tasks_.empty() && !input_.hasPending()) {
+    // A playing video and its controls go on drawing while the GPU layer rests.
+    if (!renderer_->isRunning() && !renderer_->isShowingVideo() && tasks_.empty() && !input_.hasPending()) {
         SDL_WaitEventTimeout(nullptr, IDLE_WAIT_MS);
         return;
     }

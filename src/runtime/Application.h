@@ -25,6 +25,7 @@ class GraphicsContext;
 class NativeOverlay;
 class Renderer;
 class Stage;
+class VideoService;
 class Window;
 
 struct ApplicationOptions {
@@ -74,6 +75,11 @@ public:
     NativeOverlay& overlay();
     SdlInput& input() { return input_; }
     GraphicsContext& graphics() { return *graphics_; }
+    // The device's hardware video, made on first use: libmpv (null audio when headless). Its
+    // layer, when it draws one, lies beneath the GPU layer.
+    VideoService& video();
+    // Installs another (a test's); null goes back to the default on the next video().
+    void setVideoService(std::unique_ptr<VideoService> service);
     // Null when headless.
     Window* window() { return window_.get(); }
     bool isHeadless() const { return !window_; }
@@ -129,6 +135,7 @@ private:
     std::unique_ptr<GraphicsContext> graphics_;
     std::unique_ptr<Renderer> renderer_;
     std::shared_ptr<Stage> stage_;
+    std::unique_ptr<VideoService> video_;
     Juggler juggler_;
     TimerScheduler timers_;
     TaskQueue tasks_;

@@ -12,6 +12,8 @@ namespace halvane::runtime {
 
 Renderer::Renderer(GraphicsContext& context) : context_(context), support_(context) {}
 
+bool Renderer::isShowingVideo() const { return videoPlane_ && videoPlane_->isShowingVideo(); }
+
 unsigned Renderer::visibleLayers() const {
     return Video | Overlay | (running_ && gpuLayerVisible_ ? Gpu : 0u);
 }

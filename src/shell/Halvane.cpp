@@ -7,6 +7,7 @@
 #include "runtime/Renderer.h"
 #include "runtime/Stage.h"
 #include "app/Constants.h"
+#include "video/VideoControl.h"
 
 #include <system_error>
 
@@ -88,9 +89,8 @@ void Halvane::onActivate() {
     }
     // The screens' session counters are reset here as the screens land: PhotoStreamView's views,
     // video views, likes and nine-view usages, SearchView's searches, UsersAndTagsView's views.
-    // The renderer stays stopped while a video is loaded (VideoControl::isVideoLoaded) once the video
-    // player lands.
-    application_.renderer().start();
+    // While a video is loaded the renderer stays stopped; the player starts it when it closes.
+    if (!VideoControl::isAnyVideoLoaded()) application_.renderer().start();
     if (auto* window = MainWindow::instance()) window->onActivate();
     isActive_ = true;
 }

@@ -70,7 +70,7 @@ void MainWindow::onAddedToStage() {
     // The stage already has the window's full size, which is the renderer's viewport.
     services_.http.setIdleTimeout(HTTP_IDLE_TIMEOUT_MS);
     setAlpha(0.999);
-    VideoControl::initInstance();
+    VideoControl::initInstance(services_.application);
     runtime::Fonts::init();
     UsersAndTagsCache::initInstance();
     TextMeasurer::initInstance();
