@@ -16,6 +16,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #ifdef HALVANE_HAVE_MPV
 #include <mpv/client.h>
@@ -123,6 +125,13 @@ struct MpvVideoService::Core : std::enable_shared_from_this<Core> {
     std::map<std::uint64_t, std::weak_ptr<MpvStream>> streams;
     std::int64_t activeEntry = 0;
     std::string recentMessages;
+    // Failures wait for the end of the drain: mpv's log lines that say why may come after them.
+    struct PendingFailure {
+        std::weak_ptr<MpvStream> stream;
+        int error;
+        std::string messages;
+    };
+    std::vector<PendingFailure> pendingFailures;
     std::unique_ptr<Plane> plane;
 };
 
@@ -484,6 +493,12 @@ void MpvVideoService::Core::drainEvents() {
         if (!event || event->event_id == MPV_EVENT_NONE) break;
         handle(*event);
     }
+    for (auto& failure : std::exchange(pendingFailures, {})) {
+        auto stream = failure.stream.lock();
+        if (!stream) continue;
+        const auto status = classifyFailure(failure.error, failure.messages);
+        report(*stream, status, failure.messages.empty() ? mpv_error_string(failure.error) : failure.messages);
+    }
 }
 
 void MpvVideoService::Core::handle(const mpv_event& event) {
@@ -564,10 +579,9 @@ void MpvVideoService::Core::handle(const mpv_event& event) {
             stream->loaded = false;
             switch (end.reason) {
                 case MPV_END_FILE_REASON_EOF: return report(*stream, VideoStreamStatus::PlayStop);
-                case MPV_END_FILE_REASON_ERROR: {
-                    const auto status = classifyFailure(end.error, recentMessages);
-                    return report(*stream, status, recentMessages.empty() ? mpv_error_string(end.error) : recentMessages);
-                }
+                case MPV_END_FILE_REASON_ERROR:
+                    pendingFailures.push_back({stream, end.error, recentMessages});
+                    return;
                 case MPV_END_FILE_REASON_REDIRECT: return;
                 default: return report(*stream, VideoStreamStatus::ConnectionClosed);
             }
@@ -577,7 +591,11 @@ void MpvVideoService::Core::handle(const mpv_event& event) {
             std::string line = std::string("[") + message.prefix + "] " + message.text;
             while (!line.empty() && line.back() == '\n') line.pop_back();
             log::debug("video: " + line);
-            if (recentMessages.size() < 2000) recentMessages += (recentMessages.empty() ? "" : "; ") + line;
+            auto append = [&line](std::string& to) {
+                if (to.size() < 2000) to += (to.empty() ? "" : "; ") + line;
+            };
+            append(recentMessages);
+            for (auto& failure : pendingFailures) append(failure.messages);
             return;
         }
         case MPV_EVENT_SHUTDOWN: {
