@@ -3,6 +3,7 @@
 #include "runtime/Application.h"
 #include "runtime/KeyboardEvent.h"
 #include "runtime/Log.h"
+#include "runtime/Stage.h"
 
 #include <charconv>
 #include <cmath>
@@ -37,6 +38,7 @@ const std::map<std::string, Grammar, std::less<>>& commands() {
         {"activate", {A::Activate, Numbers, 0}},
         {"screenshot", {A::Screenshot, RestOfLine}},
         {"dump-tree", {A::DumpTree, RestOfLine}},
+        {"stage", {A::Stage, Numbers, 2}},
     };
     return table;
 }
@@ -62,6 +64,7 @@ ScriptPlayer ScriptPlayer::parse(std::string_view text, const std::string& name)
     player.name_ = name;
     std::istringstream lines{std::string(text)};
     std::string raw;
+    double stageWidth = 0, stageHeight = 0;
     for (int lineNumber = 1; std::getline(lines, raw); ++lineNumber) {
         std::string line = trim(std::string_view(raw).substr(0, raw.find('#')));
         if (line.empty()) continue;
@@ -75,6 +78,8 @@ ScriptPlayer ScriptPlayer::parse(std::string_view text, const std::string& name)
         if (found == commands().end()) fail("unknown step '" + command + "'");
         const Grammar& grammar = found->second;
         Step step{grammar.action, lineNumber};
+        step.stageWidth = stageWidth;
+        step.stageHeight = stageHeight;
 
         if (grammar.arguments == Arguments::RestOfLine) {
             std::string rest = trim(line.substr(command.size()));
@@ -109,6 +114,11 @@ ScriptPlayer ScriptPlayer::parse(std::string_view text, const std::string& name)
             values.push_back(*value);
         }
         switch (step.action) {
+            case Action::Stage:
+                if (!(values[0] > 0 && values[1] > 0)) fail("stage needs a width and a height above 0");
+                stageWidth = values[0];
+                stageHeight = values[1];
+                continue;
             case Action::Wait:
                 if (values[0] < 0) fail("wait needs a time of 0 or more seconds");
                 step.seconds = values[0];
@@ -185,8 +195,26 @@ void ScriptPlayer::advance(Application& app) {
     }
 }
 
-bool ScriptPlayer::perform(Application& app, const Step& step, double now) {
+std::filesystem::path ScriptPlayer::outputPath(Application& app, const Step& step) {
+    std::string name = step.file.string();
+    const std::string size = std::to_string(int(app.stage().stageWidth())) + "x" +
+                             std::to_string(int(app.stage().stageHeight()));
+    for (auto at = name.find("{size}"); at != std::string::npos; at = name.find("{size}", at + size.size())) {
+        name.replace(at, 6, size);
+    }
+    return name;
+}
+
+bool ScriptPlayer::perform(Application& app, const Step& original, double now) {
     SdlInput& input = app.input();
+    Step step = original;
+    if (step.stageWidth > 0) {
+        const double sx = app.stage().stageWidth() / step.stageWidth;
+        const double sy = app.stage().stageHeight() / step.stageHeight;
+        step.x1 *= sx, step.x2 *= sx;
+        step.y1 *= sy, step.y2 *= sy;
+    }
+    if (!step.file.empty()) step.file = outputPath(app, step);
     switch (step.action) {
         case Action::Wait:
             // Frames fall at 1/60 s steps that do not add up exactly; a hair early counts.
@@ -236,6 +264,8 @@ bool ScriptPlayer::perform(Application& app, const Step& step, double now) {
             return true;
         case Action::Activate:
             app.bringToForeground();
+            return true;
+        case Action::Stage:
             return true;
         case Action::Key:
             input.enqueueKey(KeyboardEvent::KEY_DOWN, step.keyCode);

@@ -1,7 +1,8 @@
 #include "shell/MainWindow.h"
+#include "PhotoStreamView/PhotoStreamView.h"
 #include "video/VideoControl.h"
 
-#include "controls/Control.h"
+#include "graphics/Control.h"
 #include "graphics/FTELabel.h"
 #include "graphics/ImageRepository.h"
 #include "graphics/TextMeasurer.h"
@@ -85,7 +86,8 @@ void MainWindow::onAddedToStage() {
     UserData::initInstance(services_.database);
     Instagram::initInstance({services_.instagramSettings, services_.http, services_.encryptedStore,
                              services_.application.tasks(), services_.createWebView, services_.closeBar,
-                             [stage = &stage] { return runtime::Point{stage->stageWidth(), stage->stageHeight()}; }});
+                             [stage = &stage] { return runtime::Point{stage->stageWidth(), stage->stageHeight()}; },
+                             &User::fromInstagramJSON});
     // Listens to the client's notices and the repository's "ImageDeleted".
     refreshCycle_ = std::make_shared<RefreshCycle>(*this);
     refreshCycle_->listen();
@@ -117,9 +119,13 @@ void MainWindow::onStripClick(const std::shared_ptr<PhotoStream>& photoStream, c
 }
 
 void MainWindow::showUserView(const std::shared_ptr<PhotoStream>& user, const std::shared_ptr<Photo>& photo) {
-    // The photo-stream screen lands in a later step.
-    (void)user;
-    (void)photo;
+    // No screen goes over the loading screen before the list exists.
+    if (displayStack_.empty() || !user || !stage() || !beginTransition()) return;
+    auto screen = std::make_shared<PhotoStreamView>(services_.application.juggler(), services_.application.timers());
+    addChild(screen);
+    screen->setExplicitSize(int(stage()->stageWidth()), int(stage()->stageHeight()));
+    screen->showUser(user, photo);
+    pushSpriteToDisplayStach(screen);
 }
 
 void MainWindow::showSearchView() {

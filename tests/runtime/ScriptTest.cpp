@@ -59,6 +59,8 @@ TEST(ScriptTest, RejectsBadLinesNamingFileAndLine) {
         {"hold 1 2", "hold needs 3 numbers"},
         {"hold 1 2 -0.5", "hold needs a time"},
         {"activate now", "activate takes nothing after it"},
+        {"stage 540", "stage needs 2 numbers"},
+        {"stage 0 960", "stage needs a width and a height above 0"},
     };
     for (auto [text, message] : cases) {
         try {
@@ -164,4 +166,25 @@ TEST(ScriptTest, HoldKeepsTheFingerDownForItsTimeAndActivateBringsTheAppBack) {
     EXPECT_NEAR(seen[1].second - seen[0].second, 0.5, 1e-6);
     EXPECT_EQ(lifecycle, (std::vector<std::string>{"activate", "deactivate", "activate", "deactivate"}));
     EXPECT_TRUE(activeAtTheEnd);
+}
+
+TEST(ScriptTest, PositionsGivenForAnotherStageSizeAreScaledAndFilesNamedBySize) {
+    TempDir dir;
+    TestApp test(100, 200);
+    auto quad = test.stage().addChild(std::make_shared<Quad>(100, 200));
+    std::vector<std::pair<double, double>> began;
+    auto touches = quad->addEventListener<TouchEvent>(TouchEvent::TOUCH, [&](TouchEvent& e) {
+        if (const Touch* t = e.getTouch(quad.get()); t && t->phase() == TouchPhase::Began)
+            began.emplace_back(t->globalX(), t->globalY());
+    });
+    ScriptPlayer script = ScriptPlayer::parse("tap 10 20\n"
+                                              "stage 50 400\n"
+                                              "tap 10 20\n"
+                                              "hold 25 100 0.1\n"
+                                              "screenshot " + (dir / "shot-{size}.png").string() + "\n");
+    script.start(test.app(), true);
+    test.app().run({.frames = 100});
+    EXPECT_TRUE(script.failures().empty());
+    EXPECT_EQ(began, (std::vector<std::pair<double, double>>{{10, 20}, {20, 10}, {50, 50}}));
+    EXPECT_TRUE(std::filesystem::exists(dir / "shot-100x200.png"));
 }
