@@ -230,22 +230,26 @@ bool ScriptPlayer::perform(Application& app, const Step& original, double now) {
             input.enqueueTouch(TOUCH_ID, stepFrame_ == 0 ? TouchPhase::Began : TouchPhase::Ended, step.x1, step.y1);
             return stepFrame_ > 0;
         case Action::Drag: {
+            // On the tour's own frame clock: each frame of the drag is 1/FRAME_RATE later, however
+            // long the app took to draw it, so a tour moves and throws the same on any machine.
+            const double frameTime = 1.0 / Application::FRAME_RATE;
+            const double at = stepStart_ + stepFrame_ * frameTime;
             if (stepFrame_ == 0) {
-                input.enqueueTouch(TOUCH_ID, TouchPhase::Began, step.x1, step.y1);
+                input.enqueueTouch(TOUCH_ID, TouchPhase::Began, step.x1, step.y1, at);
                 dragAtEnd_ = false;
                 return false;
             }
             if (dragAtEnd_) {
-                input.enqueueTouch(TOUCH_ID, TouchPhase::Ended, step.x2, step.y2);
+                input.enqueueTouch(TOUCH_ID, TouchPhase::Ended, step.x2, step.y2, at);
                 return true;
             }
-            double f = step.seconds > 0 ? std::min(1.0, (now - stepStart_) / step.seconds) : 1.0;
+            double f = step.seconds > 0 ? std::min(1.0, stepFrame_ * frameTime / step.seconds) : 1.0;
             if (f >= 1.0 - 1e-6) {
                 f = 1.0;
                 dragAtEnd_ = true;
             }
             input.enqueueTouch(TOUCH_ID, TouchPhase::Moved, step.x1 + (step.x2 - step.x1) * f,
-                               step.y1 + (step.y2 - step.y1) * f);
+                               step.y1 + (step.y2 - step.y1) * f, at);
             return false;
         }
         case Action::Hold:

@@ -2,7 +2,7 @@
 #include "PhotoStreamView/PhotoStreamView.h"
 #include "video/VideoControl.h"
 
-#include "controls/Control.h"
+#include "graphics/Control.h"
 #include "graphics/FTELabel.h"
 #include "graphics/ImageRepository.h"
 #include "graphics/TextMeasurer.h"
