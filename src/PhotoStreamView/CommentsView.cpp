@@ -141,6 +141,7 @@ void CommentsView::showStrip() {
     runtime::Stage* stage = this->stage();
     const double stageWidth = stage ? stage->stageWidth() : 0;
     userPhotoStripContainer_->setVisible(true);
+    userPhotoStripContainer_->setTouchable(true);
     stripState_ = StripState::SlidingIn;
     runtime::Quad* dim = userPhotoStripBackground_.get();
     runtime::DisplayObject* strip = userPhotoStrip_.get();
@@ -159,6 +160,8 @@ void CommentsView::hideStrip() {
     runtime::Stage* stage = this->stage();
     const double stageWidth = stage ? stage->stageWidth() : 0;
     stripState_ = StripState::SlidingOut;
+    // The comments take touches again while the strip leaves.
+    userPhotoStripContainer_->setTouchable(false);
     runtime::Quad* dim = userPhotoStripBackground_.get();
     runtime::DisplayObject* strip = userPhotoStrip_.get();
     dimTween_ = std::make_shared<runtime::Tween>(userPhotoStripBackground_, STRIP_SLIDE_DURATION, runtime::Transitions::linear);
@@ -217,6 +220,7 @@ void CommentsView::onShow() {
     if (stripWasShown_) {
         stripWasShown_ = false;
         userPhotoStripContainer_->setVisible(true);
+        userPhotoStripContainer_->setTouchable(true);
         userPhotoStripBackground_->setAlpha(DIM_ALPHA);
         userPhotoStrip_->setX(0);
         stripState_ = StripState::Shown;
