@@ -24,7 +24,7 @@
 
 namespace halvane::test {
 
-class FakePhotoStreamScreen : public PhotoStreamScreen {
+class CommentsHostScreen : public PhotoStreamScreen {
 public:
     int availableSpaceAroundNegative() const override { return availableSpace; }
     void showCommentsView(const std::shared_ptr<Photo>& photo) override { commentsShown.push_back(photo); }
@@ -37,10 +37,10 @@ public:
     int scrolledToUser = 0;
 };
 
-class RecordingNavigator : public WindowNavigator {
+class CommentsNavigator : public WindowNavigator {
 public:
-    RecordingNavigator() { setInstance(this); }
-    ~RecordingNavigator() override { setInstance(nullptr); }
+    CommentsNavigator() { setInstance(this); }
+    ~CommentsNavigator() override { setInstance(nullptr); }
 
     void showUserView(const std::shared_ptr<PhotoStream>& user, const std::shared_ptr<Photo>& photo) override {
         usersShown.push_back({user, photo});
@@ -152,8 +152,8 @@ protected:
     TempDir dir;
     std::unique_ptr<runtime::EncryptedLocalStore> store;
     std::shared_ptr<runtime::HttpCookieJar> cookies = std::make_shared<runtime::HttpCookieJar>();
-    FakePhotoStreamScreen screen;
-    RecordingNavigator navigator;
+    CommentsHostScreen screen;
+    CommentsNavigator navigator;
 };
 
 }  // namespace halvane::test

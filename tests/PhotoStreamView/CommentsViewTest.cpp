@@ -117,6 +117,8 @@ TEST_F(CommentsViewTest, TappedPictureSlidesTheStripInAndTheDimSlidesItOut) {
     frames(61);
     EXPECT_EQ(view->stripState(), CommentsView::StripState::Hidden);
     EXPECT_FALSE(view->userPhotoStripContainer()->visible());
+    // Out of sight, the strip holds no photos.
+    EXPECT_TRUE(view->userPhotoStrip()->photosList()->activeItemRenderers().empty());
 }
 
 TEST_F(CommentsViewTest, BackClosesTheStripFirstThenLeaves) {

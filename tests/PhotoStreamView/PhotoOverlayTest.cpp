@@ -131,9 +131,8 @@ TEST_F(PhotoOverlayTest, AnswersAfterTheOverlayWentAreIgnored) {
     overlay->removeFromParent(true);
     overlay.reset();
     EXPECT_TRUE(gone.expired());
-    settleRequests();
-    EXPECT_TRUE(next->loadedChangingData);  // the photo took its answer; the overlay was not called
-    EXPECT_TRUE(photo->doesUserLike);
+    // The photos take their answers; the overlay is not called.
+    EXPECT_TRUE(runUntil(tasks, [&] { return next->loadedChangingData && photo->doesUserLike; }));
 }
 
 TEST_F(PhotoOverlayTest, TitleAndOwnerPictureFollowTheStream) {
