@@ -164,7 +164,9 @@ int run(const AppSettings& settings, std::optional<ScriptPlayer>& script) {
     auto database = LocalDatabase::openInDirectory(dataDir);
     EncryptedLocalStore store(database);
     WebViewFactory webViews(http, settings.headless);
-    auto pumpWebViews = app.addFrameHook([&webViews](double) { webViews.iterate(); });
+    auto pumpWebViews = app.addFrameHook([&webViews, &app](double) {
+        if (webViews.iterate()) app.requestFrame();
+    });
     auto closeBar = std::make_shared<halvane::WebViewCloseBar>(
         settings.headless ? nullptr : std::make_shared<halvane::WebViewCloseBarOverlay>(app.overlay()));
     auto closeBarClicks = app.overlay().addEventListener<NativeClickEvent>(

@@ -228,6 +228,8 @@ void ScriptPlayer::start(Application& app, bool quitWhenDone) {
     stepStarted_ = false;
     hook_ = app.addFrameHook([this, &app, quitWhenDone](double) {
         advance(app);
+        // Steps are timed by frames, which must keep coming while the app rests.
+        if (!finished()) app.requestFrame();
         if (finished() && quitWhenDone) app.quit();
     });
 }

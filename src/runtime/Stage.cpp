@@ -35,6 +35,12 @@ void Stage::advanceEnterFrame(double passedTime) {
     broadcastEvent(event);
 }
 
+bool Stage::hasEnterFrameListeners() {
+    std::vector<std::shared_ptr<DisplayObject>> listeners;
+    collectListeners(Event::ENTER_FRAME, listeners);
+    return !listeners.empty();
+}
+
 void Stage::validate() { validateSubtree(); }
 
 void Stage::render(RenderSupport& support) {
