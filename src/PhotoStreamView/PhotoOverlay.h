@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/Control.h"
+#include "graphics/Control.h"
 #include "controls/ImageButton.h"
 #include "graphics/FTELabel.h"
 #include "PhotoStreamView/PhotoOverlayTitle.h"

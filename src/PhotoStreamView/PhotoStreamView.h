@@ -2,7 +2,7 @@
 
 #include "PhotoStreamView/PhotoStreamScreen.h"
 #include "controls/BackButton.h"
-#include "controls/Control.h"
+#include "graphics/Control.h"
 #include "lists/PhotosList.h"
 #include "runtime/EventDispatcher.h"
 #include "runtime/Image.h"
