@@ -1,5 +1,7 @@
 #include "shell/Halvane.h"
 
+#include "PhotoStreamView/PhotoStreamView.h"
+
 #include "controls/MessageBox.h"
 #include "graphics/ImageRepository.h"
 #include "runtime/Application.h"
@@ -86,8 +88,11 @@ void Halvane::onActivate() {
         images.loadedSmallBitmapsCount = 0;
         images.loadedLargeBitmapsCount = 0;
     }
-    // The screens' session counters are reset here as the screens land: PhotoStreamView's views,
-    // video views, likes and nine-view usages, SearchView's searches, UsersAndTagsView's views.
+    PhotoStreamView::viewsCount = 0;
+    PhotoStreamView::videoViewsCount = 0;
+    PhotoStreamView::likesCount = 0;
+    PhotoStreamView::nineViewUsagesCount = 0;
+    // SearchView's searches and UsersAndTagsView's views are reset here as those screens land.
     // The renderer stays stopped while a video is loaded (VideoControl::isVideoLoaded) once the video
     // player lands.
     application_.renderer().start();
@@ -107,8 +112,9 @@ void Halvane::onDeactivate() {
     const auto* window = MainWindow::instance();
     const int usersCount = window ? int(window->users.size()) : 0;
     const int usedDays = AppData::hasInstance() ? AppData::instance().usedDaysCount : 0;
-    // The screens' counters are 0 until the screens that count them land.
-    const int photoStreamViews = 0, videoViews = 0, likes = 0, nineViewUsages = 0;
+    const int photoStreamViews = PhotoStreamView::viewsCount, videoViews = PhotoStreamView::videoViewsCount;
+    const int likes = PhotoStreamView::likesCount, nineViewUsages = PhotoStreamView::nineViewUsagesCount;
+    // 0 until the screens that count them land.
     const int usersAndTagsViews = 0, searches = 0;
 
     auto& analytics = Analytics::instance();
