@@ -58,30 +58,23 @@ std::shared_ptr<const TextFitter::Fitted> TextFitter::fit(std::string_view text,
         // Known: `failing` overflows; `fitting` fits (0: none known yet).
         int fitting = 0;
         int failing = fullSize;
-        // Height grows about with the square of the size once text wraps: a first guess from that.
-        const double overflow = attempt(fullSize).totalHeight;
-        int guess = static_cast<int>(std::floor(fullSize * std::sqrt(std::max(0, maxHeight) / overflow)));
-        guess = std::clamp(guess, 1, failing - 1);
-        if (fits(guess)) {
-            fitting = guess;
-            // The guess is usually the answer or just below it.
-            if (guess + 1 < failing) {
-                if (fits(guess + 1)) {
-                    fitting = guess + 1;
-                } else {
-                    failing = guess + 1;
-                }
+        // Once text wraps, its height grows about with the square of the size: each guess comes
+        // from the last measured height, and lands next to the boundary in a step or two. Guesses
+        // that stop closing in give way to bisection.
+        int measured = fullSize;
+        for (int step = 0; failing - fitting > 1; ++step) {
+            int guess = (fitting + failing) / 2;
+            const int height = attempt(measured).totalHeight;
+            if (step < 4 && height > 0) {
+                guess = static_cast<int>(std::floor(measured * std::sqrt(double(std::max(0, maxHeight)) / height)));
+                guess = std::clamp(guess, fitting + 1, failing - 1);
             }
-        } else {
-            failing = guess;
-        }
-        while (failing - fitting > 1) {
-            const int middle = (fitting + failing) / 2;
-            if (fits(middle)) {
-                fitting = middle;
+            if (fits(guess)) {
+                fitting = guess;
             } else {
-                failing = middle;
+                failing = guess;
             }
+            measured = guess;
         }
         best = std::max(1, fitting);
     }

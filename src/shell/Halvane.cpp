@@ -1,4 +1,6 @@
 #include "shell/Halvane.h"
+#include "SearchView/SearchView.h"
+#include "screens/UsersAndTagsView.h"
 
 #include "PhotoStreamView/PhotoStreamView.h"
 
@@ -9,6 +11,7 @@
 #include "runtime/Renderer.h"
 #include "runtime/Stage.h"
 #include "app/Constants.h"
+#include "video/VideoControl.h"
 
 #include <system_error>
 
@@ -92,10 +95,10 @@ void Halvane::onActivate() {
     PhotoStreamView::videoViewsCount = 0;
     PhotoStreamView::likesCount = 0;
     PhotoStreamView::nineViewUsagesCount = 0;
-    // SearchView's searches and UsersAndTagsView's views are reset here as those screens land.
-    // The renderer stays stopped while a video is loaded (VideoControl::isVideoLoaded) once the video
-    // player lands.
-    application_.renderer().start();
+    SearchView::searchCount = 0;
+    UsersAndTagsView::viewsCount = 0;
+    // While a video is loaded the renderer stays stopped; the player starts it when it closes.
+    if (!VideoControl::isAnyVideoLoaded()) application_.renderer().start();
     if (auto* window = MainWindow::instance()) window->onActivate();
     isActive_ = true;
 }
@@ -114,8 +117,7 @@ void Halvane::onDeactivate() {
     const int usedDays = AppData::hasInstance() ? AppData::instance().usedDaysCount : 0;
     const int photoStreamViews = PhotoStreamView::viewsCount, videoViews = PhotoStreamView::videoViewsCount;
     const int likes = PhotoStreamView::likesCount, nineViewUsages = PhotoStreamView::nineViewUsagesCount;
-    // 0 until the screens that count them land.
-    const int usersAndTagsViews = 0, searches = 0;
+    const int usersAndTagsViews = UsersAndTagsView::viewsCount, searches = SearchView::searchCount;
 
     auto& analytics = Analytics::instance();
     analytics.logEvent("SessionSummary1", {{"UsedDaysCount", usedDays},

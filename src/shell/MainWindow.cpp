@@ -1,5 +1,7 @@
 #include "shell/MainWindow.h"
 #include "PhotoStreamView/PhotoStreamView.h"
+#include "SearchView/SearchView.h"
+#include "screens/UsersAndTagsView.h"
 #include "video/VideoControl.h"
 
 #include "graphics/Control.h"
@@ -26,6 +28,8 @@
 #include "runtime/Tween.h"
 #include "service/Instagram.h"
 #include "app/Constants.h"
+#include "shell/Contribution.h"
+#include "shell/Prompts.h"
 #include "shell/RefreshCycle.h"
 #include "shell/UserData.h"
 
@@ -71,11 +75,15 @@ void MainWindow::onAddedToStage() {
     // The stage already has the window's full size, which is the renderer's viewport.
     services_.http.setIdleTimeout(HTTP_IDLE_TIMEOUT_MS);
     setAlpha(0.999);
-    VideoControl::initInstance();
+    VideoControl::initInstance(services_.application);
+    prompts_ = std::make_unique<Prompts>(services_.application.systemUrls(), PromptSettings{});
+    Contribution::setEnvironment({[&application = services_.application] { return application.makePurchaseService(); },
+                                  services_.application.stagePointer(), PromptSettings{}});
     runtime::Fonts::init();
     UsersAndTagsCache::initInstance();
     TextMeasurer::initInstance();
     Constants::initSizeConstants(W, H);
+    TextMeasurer::initTextBoxLineHeight();
     PhotosListNinePhotosItemView::initializeSizes(W, H);
     ImageRepository::Dependencies images{services_.http, services_.application.tasks(), W, H};
     if (services_.imagesDirectory) images.imagesDirectory = *services_.imagesDirectory;
@@ -129,17 +137,23 @@ void MainWindow::showUserView(const std::shared_ptr<PhotoStream>& user, const st
 }
 
 void MainWindow::showSearchView() {
-    // The search screen lands in a later step.
+    if (displayStack_.empty() || inTransition_ || !stage()) return;
+    auto view = std::make_shared<SearchView>(services_.application.timers());
+    if (!showScreen(view)) return;
+    searchView = std::move(view);
 }
 
 void MainWindow::hideSearchView() { hideScreen(); }
 
 void MainWindow::showUsersAndTagsView(const std::shared_ptr<CommentControl>& commentControl,
                                       const std::vector<std::string>& userNames, const std::vector<std::string>& tags) {
-    // The users-and-tags screen lands in a later step.
-    (void)commentControl;
-    (void)userNames;
-    (void)tags;
+    if (displayStack_.empty() || !commentControl || !stage() || !beginTransition()) return;
+    auto screen = std::make_shared<UsersAndTagsView>(services_.application.timers());
+    addChild(screen);
+    screen->setExplicitSize(int(stage()->stageWidth()), int(stage()->stageHeight()));
+    screen->validate();
+    screen->load(commentControl, userNames, tags);
+    pushSpriteToDisplayStach(screen);
 }
 
 void MainWindow::resize() {
@@ -347,9 +361,20 @@ void MainWindow::popSpriteFromDisplayStack(bool returnToMainWindow) {
     placeScreen(*newTop, PHOTO_VIEW_TRANSITION_MIN_SCALE, 0);
     newTop->setVisible(true);
     animateScreen(newTop, 1, 1);
+    // However the search screen left the stack, the window no longer holds it.
+    if (searchView && std::find(displayStack_.begin(), displayStack_.end(), searchView) == displayStack_.end())
+        searchView.reset();
 }
 
 // --- refresh cycle --------------------------------------------------------------------------------
+
+void MainWindow::askUserForStuff() {
+    if (prompts_) prompts_->askUserForStuff();
+}
+
+void MainWindow::askUserToLike() {
+    if (prompts_) prompts_->askUserToLike();
+}
 
 void MainWindow::onActivate() {
     if (!isLoading) refresh();
@@ -384,6 +409,7 @@ void MainWindow::dispose() {
     for (const auto& screen : displayStack_) juggler.removeTweens(screen.get());
     displayStack_.clear();
     list_.reset();
+    searchView.reset();
     addedToStage_.reset();
     keyDown_.reset();
     imageRepositoryReady_.reset();
@@ -397,6 +423,8 @@ void MainWindow::dispose() {
         ImageRepository::resetInstance();
         UsersAndTagsCache::resetInstance();
         VideoControl::resetInstance();
+        Contribution::dispose();
+        prompts_.reset();
     }
     if (theInstance == this) theInstance = nullptr;
     if (WindowNavigator::instance() == this) setInstance(nullptr);

@@ -27,8 +27,10 @@ namespace halvane {
 
 class FTELabel;
 class Photo;
+class Prompts;
 class PhotoStream;
 class RefreshCycle;
+class SearchView;
 class User;
 class WebViewCloseBar;
 
@@ -85,6 +87,8 @@ public:
     const std::vector<std::shared_ptr<runtime::DisplayObjectContainer>>& displayStack() const { return displayStack_; }
     bool inTransition() const override { return inTransition_; }
     const std::vector<std::shared_ptr<User>>& followedUsers() const override { return users; }
+    // The open search screen, or null.
+    std::shared_ptr<SearchView> searchView;
 
     // Pushes a screen with the forward transition: added as the topmost child and, when it is a
     // Control, sized to the stage and validated. Ignored (false) during a transition and before the
@@ -135,6 +139,9 @@ public:
     void onStripClick(const std::shared_ptr<PhotoStream>& photoStream, const std::shared_ptr<Photo>& photo = nullptr);
     // Null before the start-up wiring.
     RefreshCycle* refreshCycle() const { return refreshCycle_.get(); }
+    // The prompt test, after every refresh that reached the list; and the share prompt.
+    void askUserForStuff();
+    void askUserToLike();
 
     // The persisted users ("UserData").
     void loadUsersFromUserData();
@@ -169,6 +176,7 @@ private:
     bool inTransition_ = false;
     bool wired_ = false;
     std::shared_ptr<RefreshCycle> refreshCycle_;
+    std::unique_ptr<Prompts> prompts_;
 
     std::shared_ptr<runtime::Quad> background_;
     std::shared_ptr<runtime::DisplayObjectContainer> loadingSprite_;

@@ -117,6 +117,8 @@ TEST_F(CommentsViewTest, TappedPictureSlidesTheStripInAndTheDimSlidesItOut) {
     frames(61);
     EXPECT_EQ(view->stripState(), CommentsView::StripState::Hidden);
     EXPECT_FALSE(view->userPhotoStripContainer()->visible());
+    // Out of sight, the strip holds no photos.
+    EXPECT_TRUE(view->userPhotoStrip()->photosList()->activeItemRenderers().empty());
 }
 
 TEST_F(CommentsViewTest, BackClosesTheStripFirstThenLeaves) {
@@ -201,6 +203,26 @@ TEST_F(CommentsViewTest, OneWriterIsOneCachedUserFetchedOnce) {
     EXPECT_EQ(view->userPhotoStrip()->photoStream(), first);
     settleRequests();
     EXPECT_EQ(requestCount("GET", "/v1/users/" + writerID + "/media/recent/"), 1);
+}
+
+}  // namespace
+}  // namespace halvane::test
+
+namespace halvane::test {
+namespace {
+
+TEST_F(CommentsViewTest, RowsAreLaidOutAsTheySlideIntoSight) {
+    view->setY(960);  // below the screen, where the slide starts
+    showComments(manyComments(30));
+    EXPECT_TRUE(view->commentList()->activeItemRenderers().empty());
+    std::size_t previous = 0;
+    for (double y : {700.0, 400.0, 0.0}) {
+        view->setY(y);
+        frames(1);
+        const std::size_t bound = view->commentList()->activeItemRenderers().size();
+        EXPECT_GT(bound, previous) << y;
+        previous = bound;
+    }
 }
 
 }  // namespace
