@@ -202,6 +202,14 @@ public:
             core_.frontFresh = false;
         }
         framesShown_ = 0;
+        uploaded_ = false;
+    }
+
+    // A new frame of the attached stream has reached the event thread.
+    void takeFrame() {
+        if (!isShowing() || !attached_->loaded) return;
+        std::lock_guard lock(core_.mutex);
+        if (core_.frontFresh) ++framesShown_;
     }
 
     void draw(SDL_Renderer* renderer) {
@@ -219,11 +227,11 @@ public:
                     textureHeight_ = frame.height;
                 }
                 if (texture_ && SDL_UpdateTexture(texture_, nullptr, frame.data.get(), int(frame.stride)) == 0)
-                    ++framesShown_;
+                    uploaded_ = true;
                 core_.frontFresh = false;
             }
         }
-        if (!texture_ || framesShown_ == 0) return;
+        if (!texture_ || !uploaded_) return;
         SDL_Rect target{int(viewport_.x), int(viewport_.y), textureWidth_, textureHeight_};
         SDL_RenderCopy(renderer, texture_, nullptr, &target);
     }
@@ -245,6 +253,7 @@ private:
     int textureWidth_ = 0;
     int textureHeight_ = 0;
     std::uint64_t framesShown_ = 0;
+    bool uploaded_ = false;
 };
 
 // --- start-up, render thread and shutdown ---------------------------------------------------------
@@ -345,10 +354,14 @@ void MpvVideoService::Core::renderLoop() {
             std::swap(back, front);
             frontFresh = true;
         }
-        // Wakes a loop that sleeps while the GPU layer rests; the frame is uploaded when drawn.
+        // The event thread takes the frame; it is uploaded only when the layers are drawn (headless
+        // runs draw only when a picture is asked for).
         if (!wakePosted.exchange(true)) {
             tasks.post([weak = weak_from_this()] {
-                if (auto alive = weak.lock()) alive->wakePosted = false;
+                auto alive = weak.lock();
+                if (!alive) return;
+                alive->wakePosted = false;
+                if (alive->plane) alive->plane->takeFrame();
             });
         }
     }

@@ -27,7 +27,7 @@ public:
     // In stage pixels; the frames are scaled into it keeping their proportions.
     virtual void setViewport(const Rectangle& viewport) = 0;
     virtual Rectangle viewport() const = 0;
-    // Frames of the attached stream shown so far.
+    // Frames of the attached stream that have reached the plane so far.
     virtual std::uint64_t framesShown() const = 0;
 };
 

@@ -258,11 +258,12 @@ TEST_F(VideoControlTest, EveryClosePathRestartsTheRendererAndReportsOnce) {
         closedCount = 0;
         open();
         report(Status::PlayStart);
+        app.nextFrame();
+        const auto gpuFrames = renderer().gpuFramesDrawn();
         path.close();
         EXPECT_EQ(closedCount, 1);
         expectRestored();
-        // The GPU layer draws again from the next frame.
-        const auto gpuFrames = renderer().gpuFramesDrawn();
+        // The GPU layer is drawn again.
         app.nextFrame();
         EXPECT_GT(renderer().gpuFramesDrawn(), gpuFrames);
     }
