@@ -153,7 +153,7 @@ TEST_F(PhotosListTest, NineViewPagesAndTheirLoadingPage) {
     EXPECT_TRUE(lastPage->showLoadingImage);
     EXPECT_FALSE(list->addedPageForLoadingImage());
     int updates = 0;
-    lastPage->onUpdate = [&] { ++updates; };
+    auto counting = lastPage->addEventListener(PhotosListNinePhotosItem::UPDATE, [&] { ++updates; });
     fourteen->deliver(photos(14, 20));
     EXPECT_EQ(shape(*list), pages(4));
     EXPECT_FALSE(lastPage->showLoadingImage);
