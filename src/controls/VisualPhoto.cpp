@@ -42,9 +42,8 @@ void VisualPhoto::onImageLoaded(const std::string& url, const std::shared_ptr<Bi
     if (isDisposed() || !awaiting_ || url != photoURL_) return;
     clearImage();
     if (progressBar_) progressBar_->setVisible(false);
-    bitmapTexture_ = texture;
-    bitmapTexture_->setIsInUse(true);
-    image_ = std::make_shared<runtime::Image>(bitmapTexture_->texture());
+    bitmapTexture_ = BitmapTexture::lease(texture);
+    image_ = std::make_shared<runtime::Image>(texture->texture());
     addChildAt(image_, progressBar_ ? getChildIndex(progressBar_.get()) : numChildren());
     if (explicitWidth() >= 0 && explicitHeight() >= 0) image_->readjustSize(explicitWidth(), explicitHeight());
     dispatchEventWith(PHOTO_LOADED);
@@ -63,7 +62,6 @@ void VisualPhoto::clearImage() {
     } else {
         removeChild(image_.get(), true);
         image_.reset();
-        bitmapTexture_->setIsInUse(false);
         bitmapTexture_.reset();
     }
     awaiting_ = false;
