@@ -28,7 +28,7 @@ void VisualPhoto::loadPhotoFromURL(const std::string& photoURL) {
         }
     }
     std::weak_ptr<runtime::DisplayObject> weak = weak_from_this();
-    ImageRepository::instance().getImageWithUrl(
+    request_ = ImageRepository::instance().getImageWithUrl(
         photoURL,
         [weak](const std::string& url, const std::shared_ptr<BitmapTexture>& texture) {
             if (auto self = std::static_pointer_cast<VisualPhoto>(weak.lock())) self->onImageLoaded(url, texture);
@@ -58,7 +58,7 @@ void VisualPhoto::onImageProgress(const std::string& url, std::uint64_t loaded, 
 
 void VisualPhoto::clearImage() {
     if (!image_) {
-        if (awaiting_ && photoURL_ && ImageRepository::hasInstance()) ImageRepository::instance().discardURL(*photoURL_);
+        if (awaiting_ && photoURL_ && ImageRepository::hasInstance()) ImageRepository::instance().discardURL(*photoURL_, request_);
     } else {
         removeChild(image_.get(), true);
         image_.reset();

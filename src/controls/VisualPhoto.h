@@ -52,6 +52,8 @@ private:
     // A delivery is welcome only between a request and the next clear: a late image for a control
     // that was cleared would otherwise be shown, and its slot held, by a control nobody sees.
     bool awaiting_ = false;
+    // The repository's number of the request awaited, so a clear cancels only what this control waits for.
+    std::uint64_t request_ = 0;
 };
 
 }  // namespace halvane

@@ -82,6 +82,31 @@ TEST_F(VisualPhotoTest, ArrivingImageIsShownAndAnotherRequestCancelsTheAwaitedDo
     EXPECT_TRUE(photo->bitmapTexture()->isInUse());
 }
 
+// The same address asked for by two controls: the first letting go cancels nothing the second
+// waits for; the one that waits letting go does cancel it.
+TEST_F(VisualPhotoTest, ADownloadStopsOnlyWhenNobodyWaitsForIt) {
+    auto first = addPhoto();
+    auto second = addPhoto();
+    const std::string url = host.url("/slow.png");
+    first->loadPhotoFromURL(url);
+    second->loadPhotoFromURL(url);
+    first->clearImage();
+    ASSERT_EQ(repository().loaders().size(), 1u);
+    host.slowGate.open();
+    ASSERT_TRUE(runUntil(tasks, [&] { return second->image() != nullptr; }));
+    EXPECT_FALSE(first->image());
+    EXPECT_EQ(loaded, 1);
+
+    const std::string other = host.image(90, 90, 7);
+    first->loadPhotoFromURL(other);
+    second->loadPhotoFromURL(other);
+    second->clearImage();
+    EXPECT_TRUE(repository().loaders().empty());
+    first->clearImage();
+    settle();
+    EXPECT_EQ(loaded, 1);
+}
+
 TEST_F(VisualPhotoTest, ProgressBarFollowsTheDownloadAlongTheBottomEdge) {
     auto photo = addPhoto(true);
     stage->validate();
