@@ -58,7 +58,10 @@ void PhotoStream::addPhoto(std::shared_ptr<Photo> photo) {
                            [&](const auto& held) { return !(held->createdTime > photo->createdTime); });
     if (at != photos.end() && (*at)->id == photo->id) return;
     if (photo->createdTime > newestLocalPhotoCreatedTime) photo->isNew = true;
-    photos.insert(at, std::move(photo));
+    photos.insert(at, photo);
+    if (!hasEventListener(PhotoStreamEvent::PHOTO_ADDED)) return;
+    PhotoStreamEvent event(PhotoStreamEvent::PHOTO_ADDED, weak_from_this().lock(), std::move(photo));
+    dispatchEvent(event);
 }
 
 void PhotoStream::deletePhotoWithURL(std::string_view photoURL) {

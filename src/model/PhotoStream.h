@@ -47,6 +47,7 @@ public:
     void restorePhotos(bool storedWasLoaded, std::vector<std::shared_ptr<Photo>> storedPhotos);
 
     // Files one photo by creation time; a photo with the id of the one at its place is a duplicate.
+    // Announces each photo filed with "photoAdded".
     void addPhoto(std::shared_ptr<Photo> photo);
     void deletePhotoWithURL(std::string_view photoURL);
     // The first page, whatever is in flight.
