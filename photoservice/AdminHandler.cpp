@@ -1,5 +1,6 @@
 #include "photoservice/HttpUtil.h"
 #include "photoservice/ServiceImpl.h"
+#include "runtime/BoundedJson.h"
 
 #include <sodium.h>
 
@@ -18,17 +19,26 @@ bool keyMatches(const std::string& given, const std::string& expected) {
     return given.size() == expected.size() && sodium_memcmp(given.data(), expected.data(), given.size()) == 0;
 }
 
+json parseRequestJson(const std::string& body) {
+    json value = runtime::parseBoundedJson(body);
+    if (value.is_discarded()) throw std::invalid_argument("the body is no JSON, or nests too deep");
+    return value;
+}
+
 Fault faultFromJson(const json& body) {
     Fault fault;
     fault.pathPattern = body.value("path", std::string(".*"));
     fault.method = body.value("method", std::string());
     auto kind = faultKindFromName(body.value("kind", std::string("latency")));
-    if (!kind) throw std::invalid_argument("kind must be latency, error, drop, truncate, html or stall");
+    if (!kind) throw std::invalid_argument("kind must be latency, error, drop, truncate, html, stall, extra, trickle or hostile-image");
     fault.kind = *kind;
     fault.latencyMs = body.value("latency_ms", 0);
     fault.status = body.value("status", fault.kind == FaultKind::HtmlBody ? 200 : 500);
     if (body.contains("meta")) fault.meta = body["meta"];
     fault.times = body.value("times", -1);
+    fault.held = body.value("held", false);
+    if (body.contains("records")) fault.records = body["records"];
+    fault.intervalMs = body.value("interval_ms", 2000);
     if (fault.status < 100 || fault.status > 599) throw std::invalid_argument("status must be 100–599");
     return fault;
 }
@@ -74,7 +84,12 @@ void handleAdmin(PhotoService::Impl& service, const httplib::Request& request, h
         if (path == "/admin/tokens/revoke" && post)
             return sendJson(response, 200, {{"revoked", context.store->revokeToken(hashHex(get("token")))}});
         if (path == "/admin/media" && post) {
-            auto id = service.postMedia(get("user_id"), get("caption"), get("type") == "video");
+            std::optional<std::int64_t> createdTime;
+            if (auto text = get("created_time"); !text.empty()) {
+                createdTime = parseId(text);
+                if (!createdTime) return sendJson(response, 400, {{"error", "created_time must be whole seconds"}});
+            }
+            auto id = service.postMedia(get("user_id"), get("caption"), get("type") == "video", createdTime);
             auto num = parseMediaNum(id);
             auto row = context.store->media(*num);
             ApiHandler::UserCache users;
@@ -113,10 +128,14 @@ void handleAdmin(PhotoService::Impl& service, const httplib::Request& request, h
         if (path == "/admin/requests/concurrency" && request.method == "GET")
             return sendJson(response, 200, {{"max", maxConcurrency(context.log.records(), get("pattern"))}});
         if (path == "/admin/faults" && post)
-            return sendJson(response, 200, {{"id", context.faults.add(faultFromJson(json::parse(request.body)))}});
+            return sendJson(response, 200, {{"id", context.faults.add(faultFromJson(parseRequestJson(request.body)))}});
         if (path == "/admin/faults/remove" && post) {
             context.faults.remove(static_cast<int>(parseId(get("id")).value_or(0)));
             return sendJson(response, 200, {{"removed", true}});
+        }
+        if (path == "/admin/faults/release" && post) {
+            context.releaseFault(static_cast<int>(parseId(get("id")).value_or(0)));
+            return sendJson(response, 200, {{"released", true}});
         }
         if (path == "/admin/faults/clear" && post) {
             context.faults.clear();

@@ -177,4 +177,39 @@ std::string pngWithOversizedHeader(int width, int height) {
     return out;
 }
 
+namespace {
+
+std::string pngChunkPastEnd(const char* type) {
+    std::string out = "\x89PNG\r\n\x1a\n";
+    appendChunk(out, "IHDR", std::string("\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0", 13));  // 16 x 16 RGBA
+    out += std::string("\x02\0\0\x09", 4) + type;  // the claimed length, and nothing of it
+    return out;
+}
+
+std::string jpegHiddenFrame() {
+    std::string real = generateJpeg(16, 16, 17);
+    const auto frame = real.find("\xFF\xC0");
+    if (real.size() < 4 || frame == std::string::npos || frame + 9 > real.size()) return {};
+    real.replace(frame + 5, 4, "\x4E\x20\x4E\x20");  // 20000 x 20000
+    // FF 00 is no marker to the codec, which skips it as filler; a walker that reads a length after it
+    // jumps into the APP1 segment's payload and finds the small frame there.
+    std::string out("\xFF\xD8"
+                    "\xFF\x00\x00\x06"
+                    "\xFF\xE1\x00\x15"
+                    "\xFF\xC0\x00\x11\x08\x00\x10\x00\x10\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01",
+                    29);
+    return out + real.substr(2);
+}
+
+}  // namespace
+
+std::string hostileImage(HostileImage kind) {
+    switch (kind) {
+        case HostileImage::PngChunkPastEnd: return pngChunkPastEnd("pHYs");
+        case HostileImage::PngTextPastEnd: return pngChunkPastEnd("tEXt");
+        case HostileImage::JpegHiddenFrame: return jpegHiddenFrame();
+    }
+    return {};
+}
+
 }  // namespace halvane::photoservice

@@ -186,7 +186,12 @@ void PhotoService::Impl::dispatch(const httplib::Request& request, httplib::Resp
     record.start = std::chrono::steady_clock::now();
     auto ticket = context.log.begin(std::move(record));
 
-    auto fault = context.faults.take(request.method, request.path);
+    auto taken = context.faults.take(request.method, request.path);
+    const Fault* fault = taken ? &taken->fault : nullptr;
+    if (fault && fault->held && !context.waitForRelease(taken->id)) {
+        context.log.finish(ticket, 0);
+        return dropConnection(request);
+    }
     int latency = context.options.latencyMs + (fault ? fault->latencyMs : 0);
     if (latency > 0 && !context.sleepUnlessStopping(std::chrono::milliseconds(latency))) {
         context.log.finish(ticket, 0);
@@ -207,10 +212,16 @@ void PhotoService::Impl::dispatch(const httplib::Request& request, httplib::Resp
         response.set_content("<!DOCTYPE html><html><head><title>Service Unavailable</title></head>"
                              "<body><h1>Service Unavailable</h1><p>Please try again later.</p></body></html>",
                              "text/html; charset=utf-8");
+    } else if (kind == FaultKind::HostileImage) {
+        const auto image = HOSTILE_IMAGES[hashKey(request.path) % std::size(HOSTILE_IMAGES)];
+        response.status = 200;
+        response.set_content(hostileImage(image), image == HostileImage::JpegHiddenFrame ? "image/jpeg" : "image/png");
     } else {
         route(request, response);
     }
-    if (kind == FaultKind::TruncatedBody || kind == FaultKind::StalledBody) applyBodyFault(*fault, response);
+    if (kind == FaultKind::TruncatedBody || kind == FaultKind::StalledBody || kind == FaultKind::TrickleBody)
+        applyBodyFault(*fault, response);
+    if (kind == FaultKind::ExtraRecords) addRecords(*fault, response);
     context.log.finish(ticket, response.status == -1 ? 200 : response.status);
 }
 
@@ -221,6 +232,17 @@ void PhotoService::Impl::route(const httplib::Request& request, httplib::Respons
     web->handle(request, response);
 }
 
+void PhotoService::Impl::addRecords(const Fault& fault, httplib::Response& response) {
+    auto answer = nlohmann::json::parse(response.body, nullptr, /*allow_exceptions=*/false);
+    if (!answer.is_object() || !answer.contains("data") || !answer["data"].is_array()) return;
+    auto& data = answer["data"];
+    if (fault.records.is_array())
+        data.insert(data.begin(), fault.records.begin(), fault.records.end());
+    else
+        data.insert(data.begin(), fault.records);
+    response.set_content(dumpJson(answer), "application/json; charset=utf-8");
+}
+
 // Sends the answer's headers with its full length, then half of the body, then fails the rest.
 void PhotoService::Impl::applyBodyFault(const Fault& fault, httplib::Response& response) {
     auto body = std::make_shared<std::string>(std::move(response.body));
@@ -229,6 +251,15 @@ void PhotoService::Impl::applyBodyFault(const Fault& fault, httplib::Response& r
     std::size_t half = body->size() / 2;
     bool stall = fault.kind == FaultKind::StalledBody;
     auto* context = &this->context;
+    if (fault.kind == FaultKind::TrickleBody) {
+        const auto interval = std::chrono::milliseconds(std::max(1, fault.intervalMs));
+        response.set_content_provider(body->size(), type,
+                                      [body, interval, context](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                          if (!context->sleepUnlessStopping(interval)) return false;
+                                          return sink.write(body->data() + offset, 1);
+                                      });
+        return;
+    }
     response.set_content_provider(
         body->size(), type, [body, half, stall, context](std::size_t offset, std::size_t, httplib::DataSink& sink) {
             if (offset < half) return sink.write(body->data(), half);
@@ -248,11 +279,12 @@ std::string PhotoService::Impl::issueToken(const std::string& userId) {
     return context.issueToken(requireUser(userId), kAppClientId);
 }
 
-std::string PhotoService::Impl::postMedia(const std::string& userId, const std::string& caption, bool isVideo) {
+std::string PhotoService::Impl::postMedia(const std::string& userId, const std::string& caption, bool isVideo,
+                                         std::optional<std::int64_t> createdTime) {
     auto owner = requireUser(userId);
     MediaRow row;
     row.owner = owner;
-    row.createdTime = context.now();
+    row.createdTime = createdTime.value_or(context.now());
     row.isVideo = isVideo;
     if (!caption.empty()) row.caption = caption;
     row.filter = "Normal";
@@ -334,8 +366,9 @@ SeedInfo PhotoService::seedInfo() const { return impl_ ? impl_->context.seedInfo
 
 std::string PhotoService::issueToken(const std::string& userId) { return running().issueToken(userId); }
 bool PhotoService::revokeToken(const std::string& token) { return running().context.store->revokeToken(hashHex(token)); }
-std::string PhotoService::postMedia(const std::string& userId, const std::string& caption, bool isVideo) {
-    return running().postMedia(userId, caption, isVideo);
+std::string PhotoService::postMedia(const std::string& userId, const std::string& caption, bool isVideo,
+                                   std::optional<std::int64_t> createdTime) {
+    return running().postMedia(userId, caption, isVideo, createdTime);
 }
 bool PhotoService::deleteMedia(const std::string& mediaId) { return running().deleteMedia(mediaId); }
 std::string PhotoService::follow(const std::string& followerId, const std::string& followeeId) {
@@ -357,6 +390,7 @@ int PhotoService::maxConcurrentRequests(const std::string& pathPattern) const {
 int PhotoService::addFault(const Fault& fault) { return running().context.faults.add(fault); }
 void PhotoService::removeFault(int id) { running().context.faults.remove(id); }
 void PhotoService::clearFaults() { running().context.faults.clear(); }
+void PhotoService::releaseFault(int id) { running().context.releaseFault(id); }
 
 void PhotoService::setImageOverride(const std::string& path, const ImageOverride& answer) {
     running().media->setOverride(path, answer);

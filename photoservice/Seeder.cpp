@@ -1,4 +1,5 @@
 #include "photoservice/Seeder.h"
+#include "runtime/BoundedJson.h"
 
 #include <nlohmann/json.hpp>
 
@@ -357,7 +358,8 @@ std::string seedInfoToJson(const SeedInfo& info) {
 }
 
 SeedInfo seedInfoFromJson(const std::string& text) {
-    auto json = nlohmann::json::parse(text);
+    auto json = runtime::parseBoundedJson(text);
+    if (!json.is_object()) throw std::runtime_error("the seed record is no JSON object");
     SeedInfo info;
     info.demoUserId = json.value("demoUserId", "");
     info.demoUserName = json.value("demoUserName", "");

@@ -135,11 +135,7 @@ int run(const AppSettings& settings, std::optional<ScriptPlayer>& script) {
     std::optional<int> standIn;
 #endif
     const std::filesystem::path dataDir = settings.dataDir.value_or(defaultDataDir());
-    auto makeDataDir = [&dataDir] {
-        std::error_code error;
-        std::filesystem::create_directories(dataDir, error);
-        return std::filesystem::is_directory(dataDir);
-    };
+    auto makeDataDir = [&dataDir] { return LocalDatabase::makePrivateFolder(dataDir); };
     // Hosts given on the command line are checked before anything is written; the stand-in keeps
     // its data in the data folder, so that folder comes first without them.
     const bool usesStandIn = !settings.webHost && !settings.apiHost;

@@ -1,5 +1,7 @@
 #include "model/SafeJson.h"
 
+#include "runtime/BoundedJson.h"
+
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -310,9 +312,10 @@ std::string dump(const Json& value) {
 }
 
 Json parse(std::string_view text) {
+    if (runtime::jsonNestsDeeperThan(text)) return Json(Json::value_t::discarded);
     Json value = Json::parse(text, nullptr, false);
     if (!value.is_discarded()) return value;
-    return Json::parse(repaired(text), nullptr, false);
+    return runtime::parseBoundedJson(repaired(text));
 }
 
 }  // namespace halvane::safejson

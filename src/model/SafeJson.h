@@ -52,7 +52,8 @@ std::string dump(const Json& value);
 
 // Decodes a JSON text leniently: raw control characters inside strings (line breaks), invalid
 // UTF-8 bytes and unpaired surrogate escapes are repaired before decoding. A text that is still no
-// JSON gives a discarded value (is_discarded()), never an exception.
+// JSON, or that nests deeper than runtime::MAX_JSON_DEPTH, gives a discarded value (is_discarded()),
+// never an exception.
 Json parse(std::string_view text);
 
 }  // namespace halvane::safejson

@@ -59,6 +59,7 @@ public:
             *image_ = PhotoImage{};
             return enter(Place::Image);
         }
+        forgetRepeatedPhotos();
         return skipValue();
     }
 
@@ -146,6 +147,7 @@ private:
             }
         }
         if (place() == Place::User) {
+            forgetRepeatedPhotos();
             if (key_ == "wasLoaded") wasLoaded_ = safejson::asBoolean(value);
         } else if (place() == Place::Photo) {
             Photo& photo = *photo_;
@@ -159,6 +161,11 @@ private:
             else if (key_ == "height") (*image_)->height = safejson::asInteger(value);
         }
         return true;
+    }
+
+    // A repeated key's last value counts: photos followed by a "photos" that is no list are none.
+    void forgetRepeatedPhotos() {
+        if (place() == Place::User && key_ == "photos") photos_.clear();
     }
 
     // A null name or bio is no value at all.

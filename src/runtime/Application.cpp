@@ -67,6 +67,7 @@ Application::Application(ApplicationOptions options)
     }
 
     stage_ = std::make_shared<Stage>(options.width, options.height);
+    stage_->setDpi(displayDpi_);
     renderer_ = std::make_unique<Renderer>(*graphics_);
     renderer_->setStageDrawer([stage = stage_.get()](RenderSupport& support) { stage->render(support); });
 
@@ -178,6 +179,10 @@ void Application::runFrame() {
 }
 
 void Application::pollEvents() {
+    // SDL stamps events in its milliseconds; on our clock an event happened that long before now.
+    SDL_PumpEvents();
+    const double now = clock_->now();
+    const Uint32 ticks = SDL_GetTicks();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         if (event.type == wakeEvent_) continue;  // its tasks run at the start of the next frame
@@ -189,7 +194,8 @@ void Application::pollEvents() {
             handleWindowEvent(event);
             continue;
         }
-        input_.handle(event);
+        const auto ageMs = std::clamp(Sint32(ticks - event.common.timestamp), 0, Sint32(MAX_FRAME_TIME * 1000));
+        input_.handle(event, now - ageMs / 1000.0);
     }
 }
 
@@ -227,6 +233,14 @@ void Application::activate() {
     if (active_) return;
     active_ = true;
     dispatchEventWith(ACTIVATE);
+}
+
+void Application::bringToForeground() {
+    if (window_) {
+        window_->restore();
+        SDL_RaiseWindow(window_->sdlWindow());
+    }
+    activate();
 }
 
 void Application::deactivate() {

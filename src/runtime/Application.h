@@ -107,6 +107,8 @@ public:
     // Lifecycle reports; a repeat of the current state reports nothing.
     void activate();
     void deactivate();
+    // The user returns to the app: its window is restored and raised, and it activates.
+    void bringToForeground();
 
     // What the window shows now, and the display tree.
     Bitmap screenshot();

@@ -2,23 +2,18 @@
 
 #include "runtime/Bitmap.h"
 
-#include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
-#include <vector>
 
 namespace halvane::runtime {
 
 class TaskQueue;
 
-// The size an image's header declares, read without decoding it.
+// The size an image declares, as its own codec reads it.
 struct ImageHeader {
     enum class Format { Jpeg, Png, Webp };
     Format format;
@@ -27,10 +22,10 @@ struct ImageHeader {
 };
 
 // Decodes image bytes (JPEG, PNG, WebP) completely on a small pool of worker threads and hands the
-// pixels to the event thread through the task queue. Before anything is decoded the header is read
-// here: bytes that are no such image, or that declare more than MAX_DIMENSION pixels on a side, are
-// refused, so a decompression bomb never reaches memory. A refused or undecodable image is dropped
-// with a debug line; onFailed runs instead when one is given.
+// pixels to the event thread through the task queue. The codecs read from memory and stop at its
+// end; each one's own header reader gives the size before any pixel is allocated, and an image
+// larger than MAX_DIMENSION on a side is refused, so a decompression bomb never reaches memory. A
+// refused or undecodable image is dropped with a debug line; onFailed runs instead when one is given.
 class ImageDecoder {
 public:
     static constexpr int MAX_DIMENSION = 4096;
@@ -39,7 +34,8 @@ public:
     using Failure = std::function<void()>;
 
     explicit ImageDecoder(TaskQueue& tasks, int threads = 2);
-    // Stops the workers; jobs not yet started are dropped, and nothing is delivered any more.
+    // Returns at once: jobs not yet started are dropped, nothing is delivered any more, and a decode
+    // still running finishes on its own thread without being waited for.
     ~ImageDecoder();
     ImageDecoder(const ImageDecoder&) = delete;
     ImageDecoder& operator=(const ImageDecoder&) = delete;
@@ -49,7 +45,7 @@ public:
     void decode(std::string bytes, std::weak_ptr<const void> owner, Delivery onDecoded, Failure onFailed = {},
                 int border = 0);
     // Any work that produces a bitmap off the event thread (reading and decoding a file); an empty
-    // bitmap counts as a failure.
+    // bitmap counts as a failure. The work must own what it reads: it may outlive the decoder.
     void submit(Work work, std::weak_ptr<const void> owner, Delivery onDecoded, Failure onFailed = {});
 
     // Jobs queued or running (tests, benchmarks).
@@ -57,25 +53,14 @@ public:
 
     // The declared format and size; none for bytes of another kind or a malformed header.
     static std::optional<ImageHeader> readHeader(std::string_view bytes);
-    // Checks the header, then decodes on the calling thread; an empty bitmap when refused or broken.
+    // Checks the size, then decodes on the calling thread; an empty bitmap when refused or broken.
     static Bitmap decodeNow(std::string_view bytes, int border = 0);
     static Bitmap decodeFile(const std::string& path);
 
-private:
-    struct Job {
-        Work work;
-        std::weak_ptr<const void> owner;
-        Delivery onDecoded;
-        Failure onFailed;
-    };
-    void run(std::stop_token stop);
+    struct Pool;
 
-    TaskQueue& tasks_;
-    mutable std::mutex mutex_;
-    std::condition_variable_any wake_;
-    std::deque<Job> jobs_;
-    std::size_t running_ = 0;
-    std::vector<std::jthread> workers_;
+private:
+    std::shared_ptr<Pool> pool_;
 };
 
 }  // namespace halvane::runtime

@@ -3,6 +3,9 @@
 #include "runtime/Log.h"
 
 #include <sqlite3.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <stdexcept>
@@ -68,6 +71,20 @@ OpenResult tryOpen(const std::filesystem::path& file, sqlite3*& out, std::string
     return OpenResult::Ok;
 }
 
+// SQLite creates its files 0644 (its journals copy the database's mode); files of earlier runs are
+// tightened too.
+void keepPrivate(const std::filesystem::path& file) {
+    if (int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600); fd >= 0) {
+        ::fchmod(fd, 0600);
+        ::close(fd);
+    }
+    for (const char* suffix : {"-wal", "-shm"}) {
+        auto companion = file;
+        companion += suffix;
+        ::chmod(companion.c_str(), 0600);
+    }
+}
+
 void moveAside(const std::filesystem::path& file) {
     auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
                      std::chrono::system_clock::now().time_since_epoch())
@@ -91,18 +108,27 @@ void moveAside(const std::filesystem::path& file) {
 }  // namespace
 
 std::shared_ptr<LocalDatabase> LocalDatabase::open(const std::filesystem::path& file) {
-    std::error_code error;
-    std::filesystem::create_directories(file.parent_path(), error);
+    makePrivateFolder(file.parent_path());
+    keepPrivate(file);
     sqlite3* db = nullptr;
     std::string why;
     OpenResult result = tryOpen(file, db, why);
     if (result == OpenResult::Damaged) {
         log::warning("Local store: " + why);
         moveAside(file);
+        keepPrivate(file);
         result = tryOpen(file, db, why);
     }
     if (result != OpenResult::Ok) throw std::runtime_error("Cannot open the local store " + file.string() + ": " + why);
     return std::make_shared<LocalDatabase>(db, file);
+}
+
+bool LocalDatabase::makePrivateFolder(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (!std::filesystem::is_directory(folder, error)) return false;
+    ::chmod(folder.c_str(), 0700);
+    return true;
 }
 
 LocalDatabase::~LocalDatabase() { sqlite3_close_v2(db_); }

@@ -17,13 +17,18 @@ class LocalDatabase {
 public:
     static constexpr const char* FILE_NAME = "local-store.sqlite";
 
-    // Opens or creates the file. A file that cannot be opened as a database, or is corrupt, is moved
+    // Opens or creates the file, readable by its owner only (0600, its journals too), in a private
+    // folder. A file that cannot be opened as a database, or is corrupt, is moved
     // aside ("<name>.corrupt-<time>") with a warning and replaced by an empty database. Throws
     // std::runtime_error only when not even an empty database can be created there.
     static std::shared_ptr<LocalDatabase> open(const std::filesystem::path& file);
     static std::shared_ptr<LocalDatabase> openInDirectory(const std::filesystem::path& dataDir) {
         return open(dataDir / FILE_NAME);
     }
+
+    // Makes the folder (and its parents) if missing and keeps it to its owner (0700): it holds the
+    // user's follows and photos. False when there is no folder there afterwards.
+    static bool makePrivateFolder(const std::filesystem::path& folder);
 
     explicit LocalDatabase(sqlite3* db, std::filesystem::path file) : db_(db), file_(std::move(file)) {}
     ~LocalDatabase();

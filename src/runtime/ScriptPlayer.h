@@ -19,20 +19,25 @@ public:
 };
 
 // Timed steps for headless tours, one a line ('#' starts a comment), in stage pixels and seconds:
-//   wait S · tap X Y · press X Y · move X Y · release X Y · drag X1 Y1 X2 Y2 DURATION
-//   key back · key CODE · screenshot FILE · dump-tree FILE
+//   wait S · tap X Y · press X Y · move X Y · release X Y · drag X1 Y1 X2 Y2 DURATION · hold X Y S
+//   key back · key CODE · activate · screenshot FILE · dump-tree FILE · stage W H
+// After `stage W H` the positions are those of a W × H stage, scaled to the app's stage, so one tour
+// plays at every size; "{size}" in a file name becomes the app's stage size ("540x960").
 // Each input step takes one frame (a tap two: press, then release; a drag one per frame of its
-// duration and one more to release); waits take their time; screenshots and tree dumps none.
+// duration and one more to release; a hold its time and one more to release); activate takes one;
+// waits take their time; screenshots and tree dumps none.
 class ScriptPlayer {
 public:
-    enum class Action { Wait, Tap, Press, Move, Release, Drag, Key, Screenshot, DumpTree };
+    enum class Action { Wait, Tap, Press, Move, Release, Drag, Hold, Key, Activate, Screenshot, DumpTree, Stage };
     struct Step {
         Action action;
         int line;
         double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-        double seconds = 0;  // a wait's or a drag's length
+        double seconds = 0;  // a wait's, a drag's or a hold's length
         int keyCode = 0;
         std::filesystem::path file = {};
+        // The stage size the positions are given for; 0: the app's own.
+        double stageWidth = 0, stageHeight = 0;
     };
 
     // Throws ScriptError.
@@ -56,6 +61,8 @@ private:
     void advance(Application& app);
     // Runs the current step for this frame; true when it is done.
     bool perform(Application& app, const Step& step, double now);
+    // The file name with "{size}" replaced.
+    static std::filesystem::path outputPath(Application& app, const Step& step);
 
     std::string name_;
     std::vector<Step> steps_;

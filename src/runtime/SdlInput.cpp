@@ -40,7 +40,7 @@ int SdlInput::fingerId(std::int64_t sdlFinger, bool create) {
     return id;
 }
 
-bool SdlInput::handle(const SDL_Event& event) {
+bool SdlInput::handle(const SDL_Event& event, std::optional<double> eventTime) {
     switch (event.type) {
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
@@ -50,13 +50,13 @@ bool SdlInput::handle(const SDL_Event& event) {
             if (!down && !mouseDown_) return true;
             mouseDown_ = down;
             enqueueTouch(0, down ? TouchPhase::Began : TouchPhase::Ended, event.button.x * scaleX_,
-                         event.button.y * scaleY_);
+                         event.button.y * scaleY_, eventTime);
             return true;
         }
         case SDL_MOUSEMOTION:
             if (event.motion.which == SDL_TOUCH_MOUSEID) return true;
             enqueueTouch(0, mouseDown_ ? TouchPhase::Moved : TouchPhase::Hover, event.motion.x * scaleX_,
-                         event.motion.y * scaleY_);
+                         event.motion.y * scaleY_, eventTime);
             return true;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
@@ -67,7 +67,8 @@ bool SdlInput::handle(const SDL_Event& event) {
                                : event.type == SDL_FINGERUP ? TouchPhase::Ended
                                                              : TouchPhase::Moved;
             if (phase == TouchPhase::Ended) fingers_.erase(event.tfinger.fingerId);
-            enqueueTouch(id, phase, double(event.tfinger.x) * stageWidth_, double(event.tfinger.y) * stageHeight_);
+            enqueueTouch(id, phase, double(event.tfinger.x) * stageWidth_, double(event.tfinger.y) * stageHeight_,
+                         eventTime);
             return true;
         }
         case SDL_MOUSEWHEEL: {
@@ -96,8 +97,9 @@ bool SdlInput::handle(const SDL_Event& event) {
     }
 }
 
-void SdlInput::enqueueTouch(int touchId, TouchPhase phase, double stageX, double stageY) {
-    pending_.emplace_back(TouchReport{touchId, phase, stageX, stageY});
+void SdlInput::enqueueTouch(int touchId, TouchPhase phase, double stageX, double stageY,
+                            std::optional<double> eventTime) {
+    pending_.emplace_back(TouchReport{touchId, phase, stageX, stageY, eventTime});
 }
 
 void SdlInput::enqueueKey(std::string_view type, int keyCode) {
@@ -131,7 +133,7 @@ int SdlInput::deliver(Stage& stage, NativeOverlay& nativeStage, double now) {
     try {
         for (; next < batch.size(); ++next) {
             if (auto* touch = std::get_if<TouchReport>(&batch[next])) {
-                stage.touchProcessor().enqueue(touch->id, touch->phase, touch->x, touch->y);
+                stage.touchProcessor().enqueue(touch->id, touch->phase, touch->x, touch->y, touch->time);
                 if (touch->phase == TouchPhase::Ended) releases.push_back({touch->x, touch->y});
                 continue;
             }

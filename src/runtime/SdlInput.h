@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -27,9 +28,11 @@ public:
     // The window's size in its own pixels, when it differs from the stage's.
     void setWindowSize(int width, int height);
 
-    // Queues what the event means; false when it is no input event.
-    bool handle(const SDL_Event& event);
-    void enqueueTouch(int touchId, TouchPhase phase, double stageX, double stageY);
+    // Queues what the event means; false when it is no input event. eventTime: when it happened,
+    // in the clock's seconds (unset: when it is delivered).
+    bool handle(const SDL_Event& event, std::optional<double> eventTime = std::nullopt);
+    void enqueueTouch(int touchId, TouchPhase phase, double stageX, double stageY,
+                      std::optional<double> eventTime = std::nullopt);
     void enqueueKey(std::string_view type, int keyCode);
     // A wheel turn with the pointer at a stage point (scrollByWheel's steps and signs); it goes to
     // the list under the pointer.
@@ -38,7 +41,8 @@ public:
     // Drops queued input and forgets held fingers (the app lost focus).
     void clear();
 
-    // Hands the queue over in order: contacts to the stage's touch processor, stamped with now (and
+    // Hands the queue over in order: contacts to the stage's touch processor, stamped with their
+    // event's time or else now (and
     // each contact that goes up as a click to the native stage); keys to the native stage, then
     // broadcast on the stage. Returns how many back-key presses no listener prevented, whose
     // default action is the caller's. An exception from a listener leaves the rest of the queue
@@ -53,6 +57,7 @@ private:
         int id;
         TouchPhase phase;
         double x, y;
+        std::optional<double> time;
     };
     struct KeyReport {
         std::string type;

@@ -3,6 +3,8 @@
 #include "runtime/EnterFrameEvent.h"
 #include "runtime/KeyboardEvent.h"
 
+#include <cmath>
+
 namespace halvane::runtime {
 
 Stage::Stage(double stageWidth, double stageHeight, std::uint32_t color)
@@ -19,6 +21,8 @@ void Stage::setStageSize(double width, double height) {
     stageHeight_ = height;
     dispatchEventWith(Event::RESIZE);
 }
+
+void Stage::setDpi(double dpi) { dpi_ = std::isfinite(dpi) && dpi > 0 ? dpi : DEFAULT_DPI; }
 
 bool Stage::dispatchKeyEvent(std::string_view type, int keyCode) {
     KeyboardEvent event(type, keyCode);

@@ -26,6 +26,12 @@ public:
 
     TouchProcessor& touchProcessor() { return *touchProcessor_; }
 
+    // The screen's density in dots per inch, for distances meant in inches (drag thresholds); an
+    // unknown one (not positive or not a number) counts as DEFAULT_DPI.
+    static constexpr double DEFAULT_DPI = 160;
+    double dpi() const { return dpi_; }
+    void setDpi(double dpi);
+
     // Delivers a KeyboardEvent ("keyDown" or "keyUp") to every object on the stage that listens.
     // Returns false when a listener called preventDefault.
     bool dispatchKeyEvent(std::string_view type, int keyCode);
@@ -44,6 +50,7 @@ private:
     double stageWidth_;
     double stageHeight_;
     std::uint32_t color_;
+    double dpi_ = DEFAULT_DPI;
     std::unique_ptr<TouchProcessor> touchProcessor_;
 };
 

@@ -1,5 +1,8 @@
 #include "service/InstagramSettings.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <algorithm>
 #include <cctype>
 
@@ -18,16 +21,20 @@ std::string_view trimTrailingSlashes(std::string_view text) {
     return text;
 }
 
+// Only what libcurl connects to without asking a resolver: "localhost", which it never looks up,
+// and literal loopback addresses. Anything else that merely looks like one ("127.0.0.999",
+// "127.1") goes to DNS, which may answer with any host.
 bool isLoopbackHost(const std::string& host) {
-    if (host == "localhost" || host == "[::1]") return true;
-    // 127.0.0.0/8, written as four decimal parts.
-    if (!host.starts_with("127.")) return false;
-    int parts = 1;
-    for (char c : host) {
-        if (c == '.') ++parts;
-        else if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    if (host == "localhost") return true;
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+        in6_addr address{};
+        if (inet_pton(AF_INET6, host.substr(1, host.size() - 2).c_str(), &address) != 1) return false;
+        return IN6_IS_ADDR_LOOPBACK(&address) || (IN6_IS_ADDR_V4MAPPED(&address) && address.s6_addr[12] == 127);
     }
-    return parts == 4;
+    in_addr address{};
+    // inet_pton takes exactly four decimal parts of 0-255, without leading zeros.
+    if (inet_pton(AF_INET, host.c_str(), &address) != 1) return false;
+    return reinterpret_cast<const unsigned char*>(&address.s_addr)[0] == 127;
 }
 
 std::optional<std::string> hostError(std::string_view name, const std::string& value) {
@@ -93,8 +100,10 @@ std::string InstagramSettings::apiURL(std::string_view path) const {
 std::optional<std::string> InstagramSettings::validationError() const {
     if (auto error = hostError("web host", webHost)) return error;
     if (auto error = hostError("API host", apiHost)) return error;
+    // ASCII classes: std::isalnum follows the locale.
     const bool clientIDUsable = !clientID.empty() && std::ranges::all_of(clientID, [](unsigned char c) {
-        return std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~';
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+               c == '.' || c == '~';
     });
     if (!clientIDUsable)
         return "The client id \"" + clientID + "\" must be a non-empty text of letters, digits, '-', '_', '.' or '~'.";

@@ -41,7 +41,8 @@ struct InstagramSettings {
     std::optional<std::string> validationError() const;
 };
 
-// True for http(s) addresses whose host is 127.0.0.0/8, ::1 or localhost.
+// True for http(s) addresses whose host is a literal address in 127.0.0.0/8, ::1 (also as
+// ::ffff:127.x.y.z) or localhost.
 bool isLoopbackURL(std::string_view url);
 
 }  // namespace halvane

@@ -1,5 +1,6 @@
 #include "service/InstagramURLLoader.h"
 
+#include "runtime/BoundedJson.h"
 #include "runtime/HttpLoader.h"
 #include "runtime/Log.h"
 #include "runtime/TaskQueue.h"
@@ -102,7 +103,7 @@ void InstagramURLLoader::onAnswer(runtime::IOErrorEvent* httpFailure) {
     // The handlers may drop the client's hold on this loader.
     const auto self = shared_from_this();
     const auto& body = urlLoader->data();
-    data = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
+    data = runtime::parseBoundedJson(body);
     const bool isServiceAnswer = !data.is_discarded() && data.is_object() && data.contains("meta") &&
                                  data["meta"].is_object();
     if (!isServiceAnswer) data = nullptr;

@@ -1,4 +1,5 @@
 #include "shell/MainWindow.h"
+#include "PhotoStreamView/PhotoStreamView.h"
 #include "video/VideoControl.h"
 
 #include "graphics/Control.h"
@@ -118,9 +119,13 @@ void MainWindow::onStripClick(const std::shared_ptr<PhotoStream>& photoStream, c
 }
 
 void MainWindow::showUserView(const std::shared_ptr<PhotoStream>& user, const std::shared_ptr<Photo>& photo) {
-    // The photo-stream screen lands in a later step.
-    (void)user;
-    (void)photo;
+    // No screen goes over the loading screen before the list exists.
+    if (displayStack_.empty() || !user || !stage() || !beginTransition()) return;
+    auto screen = std::make_shared<PhotoStreamView>(services_.application.juggler(), services_.application.timers());
+    addChild(screen);
+    screen->setExplicitSize(int(stage()->stageWidth()), int(stage()->stageHeight()));
+    screen->showUser(user, photo);
+    pushSpriteToDisplayStach(screen);
 }
 
 void MainWindow::showSearchView() {

@@ -132,7 +132,7 @@ public:
 
     // --- main list --------------------------------------------------------------------------------
     // A tap on a strip of any list of strips: opens that stream's screen, at the photo when there
-    // is one (the photo-stream screen comes in a later step).
+    // is one (the stream cell opens page 0).
     void onStripClick(const std::shared_ptr<PhotoStream>& photoStream, const std::shared_ptr<Photo>& photo = nullptr);
     // Null before the start-up wiring.
     RefreshCycle* refreshCycle() const { return refreshCycle_.get(); }

@@ -66,6 +66,10 @@ TEST(StoredUsersReaderTest, AgreesWithTheRecordReaders) {
         {"lone surrogate escape", R"([{"userID":"1","userName":"a\ud83db"}])"},
         {"bad literal", R"([{"userID":"1","wasLoaded":tru}])"},
         {"truncated", R"([{"userID":"1","photos":[{"id":"a")"},
+        {"photos repeated as no list", R"([{"userID":"1","photos":[{"id":"a"}],"photos":7},
+              {"userID":"2","photos":[{"id":"b"}],"photos":{"id":"c"}},{"userID":"3","photos":[{"id":"d"}],"photos":null}])"},
+        // Nested too deep for the strict scanner and the lenient decoder alike: no users, no crash.
+        {"nested 150000 deep", R"([{"userID":"1","bio":)" + std::string(150000, '[') + std::string(150000, ']') + "}]"},
     };
     for (const auto& [name, text] : texts) {
         SCOPED_TRACE(name);

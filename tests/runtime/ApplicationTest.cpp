@@ -257,6 +257,11 @@ TEST(ApplicationTest, PlatformDpiAndFrameHooks) {
     TestApp desktop;
     EXPECT_EQ(desktop.app().platform().deviceManufacturer(), "Linux");
     EXPECT_EQ(desktop.app().displayDpi(), Application::DEFAULT_DPI);
+    EXPECT_EQ(desktop.stage().dpi(), Application::DEFAULT_DPI);
+    ApplicationOptions options;
+    options.displayDpi = 320;
+    Application dense(std::move(options));
+    EXPECT_EQ(dense.stage().dpi(), 320);
     TestApp android(100, 200, std::make_unique<FixedPlatform>("Android"));
     EXPECT_EQ(android.app().platform().deviceManufacturer(), "Android");
 

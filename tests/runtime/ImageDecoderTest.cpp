@@ -1,10 +1,14 @@
 #include "runtime/ImageDecoder.h"
 
 #include "graphics/ImageFixtures.h"
+#include "photoservice/ImageGenerator.h"
 #include "runtime/TaskQueue.h"
 #include "support/RunUntil.h"
 
 #include <gtest/gtest.h>
+#include <webp/encode.h>
+
+#include <future>
 
 namespace halvane::runtime {
 namespace {
@@ -13,15 +17,25 @@ using test::encodeJpeg;
 using test::encodePng;
 using test::pngHeaderOnly;
 
-std::string webp(const char* chunk, std::initializer_list<unsigned char> payload) {
-    std::string bytes = "RIFF";
-    bytes += std::string("\x40\0\0\0", 4);
-    bytes += "WEBP";
-    bytes += chunk;
-    bytes += std::string("\x20\0\0\0", 4);
-    for (unsigned char b : payload) bytes.push_back(char(b));
-    bytes.resize(40, '\0');
+// 0x33, 0x66, 0xCC at the given opacity.
+std::string encodeWebp(int width, int height, bool lossless, std::uint8_t alpha = 0xFF) {
+    std::vector<std::uint8_t> pixels;
+    for (int i = 0; i < width * height; ++i) pixels.insert(pixels.end(), {0xCC, 0x66, 0x33, alpha});
+    std::uint8_t* out = nullptr;
+    const std::size_t size = lossless ? WebPEncodeLosslessBGRA(pixels.data(), width, height, width * 4, &out)
+                                      : WebPEncodeBGRA(pixels.data(), width, height, width * 4, 90, &out);
+    std::string bytes(reinterpret_cast<const char*>(out), size);
+    WebPFree(out);
     return bytes;
+}
+
+// Runs the decode on a thread of its own, so a decoder that hangs fails the test instead of stalling it.
+std::optional<bool> decodesWithin(const std::string& bytes, std::chrono::seconds limit) {
+    auto done = std::make_shared<std::promise<bool>>();
+    auto result = done->get_future();
+    std::thread([bytes, done] { done->set_value(!ImageDecoder::decodeNow(bytes).isNull()); }).detach();
+    if (result.wait_for(limit) != std::future_status::ready) return std::nullopt;
+    return result.get();
 }
 
 TEST(ImageDecoderTest, HeadersDeclareTheirFormatAndSize) {
@@ -35,17 +49,18 @@ TEST(ImageDecoderTest, HeadersDeclareTheirFormatAndSize) {
     const std::vector<Case> cases = {
         {"png", encodePng(257, 31), ImageHeader::Format::Png, 257, 31},
         {"jpeg", jpeg, ImageHeader::Format::Jpeg, 300, 120},
-        // Lossy: frame tag, start code, 14-bit width and height.
-        {"webp lossy", webp("VP8 ", {0, 0, 0, 0x9D, 0x01, 0x2A, 0x64, 0x00, 0xC8, 0x00}), ImageHeader::Format::Webp, 100, 200},
-        // Lossless: signature, then width - 1 and height - 1 in 14 bits each (640 × 480).
-        {"webp lossless", webp("VP8L", {0x2F, 0x7F, 0xC2, 0x77, 0x00}), ImageHeader::Format::Webp, 640, 480},
-        // Extended: flags, then the canvas width - 1 and height - 1 in 24 bits each.
-        {"webp extended", webp("VP8X", {0x10, 0, 0, 0, 0x87, 0x13, 0x00, 0x0F, 0x27, 0x00}), ImageHeader::Format::Webp, 5000, 10000},
+        {"webp lossy", encodeWebp(100, 200, false), ImageHeader::Format::Webp, 100, 200},
+        {"webp lossless", encodeWebp(640, 480, true), ImageHeader::Format::Webp, 640, 480},
+        {"webp extended (alpha)", encodeWebp(30, 20, false, 0x80), ImageHeader::Format::Webp, 30, 20},
+        // The codec's own reader sees the real frame behind the filler that misled a header walker.
+        {"jpeg with a hidden frame", photoservice::hostileImage(photoservice::HostileImage::JpegHiddenFrame),
+         ImageHeader::Format::Jpeg, 20000, 20000},
         {"text", "these bytes are no picture at all", std::nullopt, 0, 0},
         {"empty", "", std::nullopt, 0, 0},
         {"truncated png", encodePng(10, 10).substr(0, 20), std::nullopt, 0, 0},
         {"jpeg without a frame", jpeg.substr(0, 4), std::nullopt, 0, 0},
         {"zero width", pngHeaderOnly(0, 10), std::nullopt, 0, 0},
+        {"png chunk past the end", photoservice::hostileImage(photoservice::HostileImage::PngChunkPastEnd), std::nullopt, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -56,6 +71,16 @@ TEST(ImageDecoderTest, HeadersDeclareTheirFormatAndSize) {
         EXPECT_EQ(header->width, c.width);
         EXPECT_EQ(header->height, c.height);
     }
+}
+
+TEST(ImageDecoderTest, HostileImagesFailAtOnce) {
+    for (auto kind : photoservice::HOSTILE_IMAGES) {
+        const std::string bytes = photoservice::hostileImage(kind);
+        SCOPED_TRACE(testing::Message() << "hostile image " << int(kind) << ", " << bytes.size() << " bytes");
+        ASSERT_FALSE(bytes.empty());
+        EXPECT_EQ(decodesWithin(bytes, std::chrono::seconds(10)), std::optional<bool>(false));
+    }
+    EXPECT_EQ(photoservice::hostileImage(photoservice::HostileImage::PngChunkPastEnd).size(), 41u);
 }
 
 TEST(ImageDecoderTest, DecodesCompletelyAndRefusesWhatIsTooLargeOrBroken) {
@@ -69,6 +94,16 @@ TEST(ImageDecoderTest, DecodesCompletelyAndRefusesWhatIsTooLargeOrBroken) {
     Bitmap png = ImageDecoder::decodeNow(encodePng(4096, 1, 0x00FF00));
     EXPECT_EQ(png.width(), 4096);
     EXPECT_EQ(png.getPixel(4095, 0), 0xFF00FF00u);
+
+    // Straight alpha from the codec arrives premultiplied, inside the border.
+    Bitmap webp = ImageDecoder::decodeNow(encodeWebp(8, 6, true, 0x80), 1);
+    ASSERT_EQ(webp.width(), 10);
+    ASSERT_EQ(webp.height(), 8);
+    EXPECT_EQ(webp.getPixel(0, 0), 0u);
+    const std::uint32_t translucent = webp.getPixel(4, 4);
+    EXPECT_EQ(translucent >> 24, 0x80u);
+    EXPECT_NEAR(int((translucent >> 16) & 0xFF), 0x33, 2);
+    EXPECT_NEAR(int(translucent & 0xFF), 0xCC, 2);
 
     EXPECT_TRUE(ImageDecoder::decodeNow(pngHeaderOnly(4097, 1)).isNull());
     EXPECT_TRUE(ImageDecoder::decodeNow(pngHeaderOnly(1, 30000)).isNull());
@@ -110,6 +145,41 @@ TEST(ImageDecoderTest, DestroyingTheDecoderDropsTheWorkNotStarted) {
     }
     tasks.drain();
     EXPECT_LT(delivered, 50);
+}
+
+// Two images that once pinned both decoders, then a good one: it still arrives.
+TEST(ImageDecoderTest, HostileImagesLeaveTheWorkersFree) {
+    TaskQueue tasks;
+    ImageDecoder decoder(tasks, 2);
+    auto owner = std::make_shared<int>(0);
+    int failed = 0, delivered = 0;
+    for (auto kind : photoservice::HOSTILE_IMAGES)
+        decoder.decode(photoservice::hostileImage(kind), owner, [&](Bitmap) { ++delivered; }, [&] { ++failed; });
+    decoder.decode(encodePng(20, 20), owner, [&](Bitmap) { ++delivered; });
+    ASSERT_TRUE(test::runUntil(tasks, [&] { return delivered == 1 && failed == int(std::size(photoservice::HOSTILE_IMAGES)); }));
+}
+
+TEST(ImageDecoderTest, DestroyingTheDecoderNeverWaitsForARunningDecode) {
+    TaskQueue tasks;
+    auto owner = std::make_shared<int>(0);
+    auto gate = std::make_shared<test::Gate>();
+    auto started = std::make_shared<std::promise<void>>();
+    bool delivered = false;
+    auto decoder = std::make_unique<ImageDecoder>(tasks, 1);
+    decoder->submit([gate, started] {
+        started->set_value();
+        gate->wait();
+        return Bitmap(4, 4);
+    }, owner, [&](Bitmap) { delivered = true; });
+    started->get_future().wait();
+    auto destroyed = std::async(std::launch::async, [&] { decoder.reset(); });
+    const bool returned = destroyed.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    gate->open();
+    destroyed.wait();
+    EXPECT_TRUE(returned);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    tasks.drain();
+    EXPECT_FALSE(delivered);
 }
 
 }  // namespace

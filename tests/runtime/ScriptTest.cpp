@@ -22,10 +22,12 @@ TEST(ScriptTest, ParsesStepsCommentsAndBlankLines) {
         "drag 1 2 3 4 0.25\r\n"
         "key back\n"
         "key 65\n"
+        "hold 5 6 0.75\n"
+        "activate\n"
         "screenshot out dir/shot one.png\n"
         "dump-tree tree.json\n");
     const auto& steps = script.steps();
-    ASSERT_EQ(steps.size(), 7u);
+    ASSERT_EQ(steps.size(), 9u);
     EXPECT_EQ(steps[0].action, ScriptPlayer::Action::Wait);
     EXPECT_EQ(steps[0].seconds, 0.5);
     EXPECT_EQ(steps[1].action, ScriptPlayer::Action::Tap);
@@ -35,7 +37,12 @@ TEST(ScriptTest, ParsesStepsCommentsAndBlankLines) {
     EXPECT_EQ(steps[2].seconds, 0.25);
     EXPECT_EQ(steps[3].keyCode, KeyboardEvent::BACK);
     EXPECT_EQ(steps[4].keyCode, 65);
-    EXPECT_EQ(steps[5].file, "out dir/shot one.png");
+    EXPECT_EQ(steps[5].action, ScriptPlayer::Action::Hold);
+    EXPECT_EQ(steps[5].x1, 5);
+    EXPECT_EQ(steps[5].y1, 6);
+    EXPECT_EQ(steps[5].seconds, 0.75);
+    EXPECT_EQ(steps[6].action, ScriptPlayer::Action::Activate);
+    EXPECT_EQ(steps[7].file, "out dir/shot one.png");
     EXPECT_EQ(script.outputFiles().size(), 2u);
 }
 
@@ -49,6 +56,11 @@ TEST(ScriptTest, RejectsBadLinesNamingFileAndLine) {
         {"key", "key needs"},
         {"key menu", "not 'menu'"},
         {"screenshot", "screenshot needs a file name"},
+        {"hold 1 2", "hold needs 3 numbers"},
+        {"hold 1 2 -0.5", "hold needs a time"},
+        {"activate now", "activate takes nothing after it"},
+        {"stage 540", "stage needs 2 numbers"},
+        {"stage 0 960", "stage needs a width and a height above 0"},
     };
     for (auto [text, message] : cases) {
         try {
@@ -122,4 +134,57 @@ TEST(ScriptTest, UnwritableOutputIsReportedAndTheTourGoesOn) {
     EXPECT_TRUE(script.finished());
     ASSERT_EQ(script.failures().size(), 1u);
     EXPECT_NE(script.failures()[0].find("tour:1"), std::string::npos);
+}
+
+TEST(ScriptTest, HoldKeepsTheFingerDownForItsTimeAndActivateBringsTheAppBack) {
+    TestApp test(100, 200);
+    auto quad = test.stage().addChild(std::make_shared<Quad>(100, 200));
+    std::vector<std::pair<TouchPhase, double>> seen;
+    auto touches = quad->addEventListener<TouchEvent>(TouchEvent::TOUCH, [&](TouchEvent& e) {
+        if (const Touch* t = e.getTouch(quad.get()); t && t->phase() != TouchPhase::Stationary) {
+            EXPECT_EQ(t->globalX(), 30);
+            EXPECT_EQ(t->globalY(), 40);
+            seen.emplace_back(t->phase(), test.clock().now());
+        }
+    });
+    std::vector<std::string> lifecycle;
+    auto activated = test.app().addEventListener(Application::ACTIVATE, [&](Event&) { lifecycle.push_back("activate"); });
+    auto deactivated =
+        test.app().addEventListener(Application::DEACTIVATE, [&](Event&) { lifecycle.push_back("deactivate"); });
+
+    // The back key nobody handles sends the app to the background; the tour brings it back.
+    ScriptPlayer script = ScriptPlayer::parse("hold 30 40 0.5\nkey back\nwait 0.1\nactivate\nwait 0.1\n");
+    script.start(test.app(), true);
+    bool activeAtTheEnd = false;
+    auto probe = test.app().addFrameHook([&](double) { activeAtTheEnd = test.app().isActive(); });
+    test.app().run({.frames = 1000});
+    EXPECT_TRUE(script.finished());
+
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].first, TouchPhase::Began);
+    EXPECT_EQ(seen[1].first, TouchPhase::Ended);
+    EXPECT_NEAR(seen[1].second - seen[0].second, 0.5, 1e-6);
+    EXPECT_EQ(lifecycle, (std::vector<std::string>{"activate", "deactivate", "activate", "deactivate"}));
+    EXPECT_TRUE(activeAtTheEnd);
+}
+
+TEST(ScriptTest, PositionsGivenForAnotherStageSizeAreScaledAndFilesNamedBySize) {
+    TempDir dir;
+    TestApp test(100, 200);
+    auto quad = test.stage().addChild(std::make_shared<Quad>(100, 200));
+    std::vector<std::pair<double, double>> began;
+    auto touches = quad->addEventListener<TouchEvent>(TouchEvent::TOUCH, [&](TouchEvent& e) {
+        if (const Touch* t = e.getTouch(quad.get()); t && t->phase() == TouchPhase::Began)
+            began.emplace_back(t->globalX(), t->globalY());
+    });
+    ScriptPlayer script = ScriptPlayer::parse("tap 10 20\n"
+                                              "stage 50 400\n"
+                                              "tap 10 20\n"
+                                              "hold 25 100 0.1\n"
+                                              "screenshot " + (dir / "shot-{size}.png").string() + "\n");
+    script.start(test.app(), true);
+    test.app().run({.frames = 100});
+    EXPECT_TRUE(script.failures().empty());
+    EXPECT_EQ(began, (std::vector<std::pair<double, double>>{{10, 20}, {20, 10}, {50, 50}}));
+    EXPECT_TRUE(std::filesystem::exists(dir / "shot-100x200.png"));
 }

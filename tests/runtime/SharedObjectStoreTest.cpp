@@ -10,6 +10,7 @@
 #include <fstream>
 #include <thread>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -90,6 +91,33 @@ TEST_F(SharedObjectStoreTest, FlushIsAllOrNothing) {
     SharedObjectStore reader(openDatabase(), "AppData");
     EXPECT_EQ(reader.getNumber("usedDaysCount"), 2);
     EXPECT_EQ(reader.getBool("userLiked"), true);
+}
+
+// The files hold the user's follows and photos: only their owner may read them, also when an
+// earlier run left them open to everyone.
+TEST_F(SharedObjectStoreTest, DataFolderAndFilesAreTheOwnersAlone) {
+    const auto mode = [](const std::filesystem::path& path) {
+        struct stat info {};
+        EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+        return info.st_mode & 0777;
+    };
+    const auto folder = dir / "data" / "halvane";
+    ASSERT_TRUE(LocalDatabase::makePrivateFolder(folder));
+    EXPECT_EQ(mode(folder), 0700u);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "new files" : "files of an earlier, careless run");
+        auto database = LocalDatabase::openInDirectory(folder);
+        SharedObjectStore store(database, "UserData");
+        store.setText("follows", "[]");
+        ASSERT_TRUE(store.flush());
+        EXPECT_EQ(mode(folder), 0700u);
+        for (const char* name : {"local-store.sqlite", "local-store.sqlite-wal", "local-store.sqlite-shm"})
+            EXPECT_EQ(mode(folder / name), 0600u) << name;
+        database.reset();
+        for (const char* name : {"local-store.sqlite", "local-store.sqlite-wal", "local-store.sqlite-shm"})
+            ::chmod((folder / name).c_str(), 0644);
+        ::chmod(folder.c_str(), 0755);
+    }
 }
 
 TEST_F(SharedObjectStoreTest, DamagedDatabaseIsMovedAsideAndReplaced) {

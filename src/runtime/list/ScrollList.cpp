@@ -200,9 +200,14 @@ void ScrollList::setPageThrowDuration(double seconds) {
     forBothAxes([seconds](auto& s) { s.pageThrowDuration = seconds; });
 }
 
-void ScrollList::setMinimumDragDistance(double inches) { threshold_ = DragThreshold(threshold_.dpi, inches); }
+void ScrollList::setMinimumDragDistance(double inches) { dragInches_ = DragThreshold(DragThreshold::DEFAULT_DPI, inches).inches; }
 
-void ScrollList::setDpi(double dpi) { threshold_ = DragThreshold(dpi, threshold_.inches); }
+void ScrollList::setDpi(double dpi) { dpi_ = DragThreshold(dpi).dpi; }
+
+DragThreshold ScrollList::threshold() const {
+    const Stage* onStage = stage();
+    return DragThreshold(dpi_ ? *dpi_ : onStage ? onStage->dpi() : DragThreshold::DEFAULT_DPI, dragInches_);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Scroll position
@@ -397,10 +402,11 @@ bool ScrollList::tryStartDrag(const Touch& touch, Point local) {
         return false;
     }
     const double dx = local.x - touchStart_.x, dy = local.y - touchStart_.y;
-    const DragAxis axis = threshold_.startingAxis(dx, dy);
+    const DragThreshold threshold = this->threshold();
+    const DragAxis axis = threshold.startingAxis(dx, dy);
     if (axis == DragAxis::None) return false;
-    const bool horizontal = canScrollHorizontally() && threshold_.passed(dx);
-    const bool vertical = canScrollVertically() && threshold_.passed(dy);
+    const bool horizontal = canScrollHorizontally() && threshold.passed(dx);
+    const bool vertical = canScrollVertically() && threshold.passed(dy);
     // The movement that first passes the threshold decides: when it goes along this list's
     // axis the list takes the touch, otherwise a list across it may. Later movement along this
     // list's axis takes a touch that nobody took.
@@ -412,12 +418,12 @@ bool ScrollList::tryStartDrag(const Touch& touch, Point local) {
         forgetTouch();
         return false;
     }
-    startDrag(local);
+    startDrag({threshold.dragOrigin(touchStart_.x, dx), threshold.dragOrigin(touchStart_.y, dy)});
     return true;
 }
 
-void ScrollList::startDrag(Point local) {
-    dragOrigin_ = local;
+void ScrollList::startDrag(Point origin) {
+    dragOrigin_ = origin;
     dragH_ = canScrollHorizontally();
     dragV_ = canScrollVertically();
     h_.beginDrag();
