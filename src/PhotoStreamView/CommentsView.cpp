@@ -140,7 +140,7 @@ void CommentsView::showStrip() {
     stopStripTweens();
     runtime::Stage* stage = this->stage();
     const double stageWidth = stage ? stage->stageWidth() : 0;
-    userPhotoStripContainer_->setVisible(true);
+    revealStrip();
     stripState_ = StripState::SlidingIn;
     runtime::Quad* dim = userPhotoStripBackground_.get();
     runtime::DisplayObject* strip = userPhotoStrip_.get();
@@ -159,6 +159,8 @@ void CommentsView::hideStrip() {
     runtime::Stage* stage = this->stage();
     const double stageWidth = stage ? stage->stageWidth() : 0;
     stripState_ = StripState::SlidingOut;
+    // The comments take touches again while the strip leaves.
+    userPhotoStripContainer_->setTouchable(false);
     runtime::Quad* dim = userPhotoStripBackground_.get();
     runtime::DisplayObject* strip = userPhotoStrip_.get();
     dimTween_ = std::make_shared<runtime::Tween>(userPhotoStripBackground_, STRIP_SLIDE_DURATION, runtime::Transitions::linear);
@@ -171,7 +173,16 @@ void CommentsView::hideStrip() {
 void CommentsView::hideStripAtOnce() {
     stopStripTweens();
     stripState_ = StripState::Hidden;
-    if (userPhotoStripContainer_) userPhotoStripContainer_->setVisible(false);
+    if (!userPhotoStripContainer_) return;
+    userPhotoStripContainer_->setVisible(false);
+    // A strip out of sight gives its photos back.
+    if (userPhotoStrip_->photosList()) userPhotoStrip_->photosList()->setVisible(false);
+}
+
+void CommentsView::revealStrip() {
+    userPhotoStripContainer_->setVisible(true);
+    userPhotoStripContainer_->setTouchable(true);
+    if (userPhotoStrip_->photosList()) userPhotoStrip_->photosList()->setVisible(true);
 }
 
 void CommentsView::stopStripTweens() {
@@ -216,7 +227,7 @@ void CommentsView::onShow() {
     commentList_->scrollToPosition(std::numeric_limits<double>::quiet_NaN(), commentsListScrollingPosition_);
     if (stripWasShown_) {
         stripWasShown_ = false;
-        userPhotoStripContainer_->setVisible(true);
+        revealStrip();
         userPhotoStripBackground_->setAlpha(DIM_ALPHA);
         userPhotoStrip_->setX(0);
         stripState_ = StripState::Shown;

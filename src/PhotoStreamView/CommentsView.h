@@ -65,6 +65,7 @@ private:
     void showStrip();
     void hideStrip();
     void hideStripAtOnce();
+    void revealStrip();
     void stopStripTweens();
     void advanceTweens(double seconds);
 

@@ -24,8 +24,8 @@ void Stage::setStageSize(double width, double height) {
 
 void Stage::setDpi(double dpi) { dpi_ = std::isfinite(dpi) && dpi > 0 ? dpi : DEFAULT_DPI; }
 
-bool Stage::dispatchKeyEvent(std::string_view type, int keyCode) {
-    KeyboardEvent event(type, keyCode);
+bool Stage::dispatchKeyEvent(std::string_view type, int keyCode, unsigned modifiers, bool repeat) {
+    KeyboardEvent event(type, keyCode, modifiers, repeat);
     broadcastEvent(event);
     return !event.isDefaultPrevented();
 }
@@ -33,6 +33,12 @@ bool Stage::dispatchKeyEvent(std::string_view type, int keyCode) {
 void Stage::advanceEnterFrame(double passedTime) {
     EnterFrameEvent event(passedTime);
     broadcastEvent(event);
+}
+
+bool Stage::hasEnterFrameListeners() {
+    std::vector<std::shared_ptr<DisplayObject>> listeners;
+    collectListeners(Event::ENTER_FRAME, listeners);
+    return !listeners.empty();
 }
 
 void Stage::validate() { validateSubtree(); }

@@ -34,9 +34,11 @@ public:
 
     // Delivers a KeyboardEvent ("keyDown" or "keyUp") to every object on the stage that listens.
     // Returns false when a listener called preventDefault.
-    bool dispatchKeyEvent(std::string_view type, int keyCode);
+    bool dispatchKeyEvent(std::string_view type, int keyCode, unsigned modifiers = 0, bool repeat = false);
     // Broadcasts an EnterFrameEvent to every object on the stage that listens.
     void advanceEnterFrame(double passedTime);
+    // Whether any object on the stage listens to frames (something moves by them).
+    bool hasEnterFrameListeners();
     // The validation pass before rendering: lays out the visible controls on the stage.
     void validate();
     // Validates, then draws every visible object.

@@ -1,5 +1,7 @@
 #include "shell/MainWindow.h"
 #include "PhotoStreamView/PhotoStreamView.h"
+#include "SearchView/SearchView.h"
+#include "screens/UsersAndTagsView.h"
 #include "video/VideoControl.h"
 
 #include "graphics/Control.h"
@@ -76,6 +78,7 @@ void MainWindow::onAddedToStage() {
     UsersAndTagsCache::initInstance();
     TextMeasurer::initInstance();
     Constants::initSizeConstants(W, H);
+    TextMeasurer::initTextBoxLineHeight();
     PhotosListNinePhotosItemView::initializeSizes(W, H);
     ImageRepository::Dependencies images{services_.http, services_.application.tasks(), W, H};
     if (services_.imagesDirectory) images.imagesDirectory = *services_.imagesDirectory;
@@ -129,17 +132,23 @@ void MainWindow::showUserView(const std::shared_ptr<PhotoStream>& user, const st
 }
 
 void MainWindow::showSearchView() {
-    // The search screen lands in a later step.
+    if (displayStack_.empty() || inTransition_ || !stage()) return;
+    auto view = std::make_shared<SearchView>(services_.application.timers());
+    if (!showScreen(view)) return;
+    searchView = std::move(view);
 }
 
 void MainWindow::hideSearchView() { hideScreen(); }
 
 void MainWindow::showUsersAndTagsView(const std::shared_ptr<CommentControl>& commentControl,
                                       const std::vector<std::string>& userNames, const std::vector<std::string>& tags) {
-    // The users-and-tags screen lands in a later step.
-    (void)commentControl;
-    (void)userNames;
-    (void)tags;
+    if (displayStack_.empty() || !commentControl || !stage() || !beginTransition()) return;
+    auto screen = std::make_shared<UsersAndTagsView>(services_.application.timers());
+    addChild(screen);
+    screen->setExplicitSize(int(stage()->stageWidth()), int(stage()->stageHeight()));
+    screen->validate();
+    screen->load(commentControl, userNames, tags);
+    pushSpriteToDisplayStach(screen);
 }
 
 void MainWindow::resize() {
@@ -356,6 +365,9 @@ void MainWindow::popSpriteFromDisplayStack(bool returnToMainWindow) {
         if (auto g = gone.lock()) removeChild(g.get(), true);
         if (auto r = revealed.lock()) r->setTouchable(true);
     });
+    // However the search screen left the stack, the window no longer holds it.
+    if (searchView && std::find(displayStack_.begin(), displayStack_.end(), searchView) == displayStack_.end())
+        searchView.reset();
 }
 
 // --- refresh cycle --------------------------------------------------------------------------------
@@ -395,6 +407,7 @@ void MainWindow::dispose() {
     for (const auto& screen : displayStack_) juggler.removeTweens(screen.get());
     displayStack_.clear();
     list_.reset();
+    searchView.reset();
     addedToStage_.reset();
     keyDown_.reset();
     imageRepositoryReady_.reset();

@@ -30,6 +30,7 @@ class FTELabel;
 class Photo;
 class PhotoStream;
 class RefreshCycle;
+class SearchView;
 class User;
 class WebViewCloseBar;
 
@@ -86,6 +87,8 @@ public:
     const std::vector<std::shared_ptr<runtime::DisplayObjectContainer>>& displayStack() const { return displayStack_; }
     bool inTransition() const override { return inTransition_; }
     const std::vector<std::shared_ptr<User>>& followedUsers() const override { return users; }
+    // The open search screen, or null.
+    std::shared_ptr<SearchView> searchView;
 
     // Pushes a screen with the forward transition: added as the topmost child and, when it is a
     // Control, sized to the stage and validated. Ignored (false) during a transition and before the

@@ -348,18 +348,22 @@ void RefreshCycle::onFeedLoaded(const nlohmann::json& answer) {
     }
     ++feedPage_;
     const auto& userData = UserData::instance();
-    bool stop = feedPage_ == 1 && records->empty();
+    bool stop = false;
+    std::size_t photosOnPage = 0;
     // The whole page is read: photos after a known one may still be new.
     for (const auto& record : *records) {
         auto photo = Photo::fromInstagramObject(record);
         // A record that is no photo (not an object, no id) says nothing of where the feed stands.
         if (!photo) continue;
+        ++photosOnPage;
         if (photo->createdTime >= userData.newestPhotoCreatedTime && photo->id != userData.newestPhotoID) {
             feedPhotos_.push_back(std::move(photo));
         } else {
             stop = true;
         }
     }
+    // A first page without photos: nothing is new.
+    if (feedPage_ == 1 && photosOnPage == 0) stop = true;
     const auto next = paginationText(answer, "next_max_id");
     if (!next && !stop) {
         // The feed ran out above the newest photo known: too much is missing to patch it in.

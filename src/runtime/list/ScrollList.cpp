@@ -3,8 +3,10 @@
 #include "runtime/EnterFrameEvent.h"
 #include "runtime/Stage.h"
 #include "runtime/TouchEvent.h"
+#include "runtime/list/StageReach.h"
 #include "runtime/scroll/PageSnap.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -64,8 +66,21 @@ void ScrollList::layoutPass() {
     }
     viewPort_->prepare(viewWidth_, viewHeight_);
     updateScrollRange();
+    // A list that draws outside its view binds what the stage shows of it, also past the view's
+    // end where a turn brings more of it into sight (a tilted strip's corner).
+    double scrollX = h_.position(), scrollY = v_.position(), width = viewWidth_, height = viewHeight_;
+    if (!clipContent_) {
+        const bool horizontal = !layout().isVertical();
+        const double extent = horizontal ? viewWidth_ : viewHeight_;
+        const StageReach reach = StageReach::of(getTransformationMatrix(nullptr), horizontal,
+                                                horizontal ? viewHeight_ : viewWidth_,
+                                                horizontal ? stage()->stageWidth() : stage()->stageHeight());
+        const double before = std::clamp(-reach.from, 0.0, extent), after = std::clamp(reach.to - extent, 0.0, extent);
+        (horizontal ? scrollX : scrollY) -= before;
+        (horizontal ? width : height) += before + after;
+    }
     bool moved = false;
-    const auto added = viewPort_->refresh(h_.position(), v_.position(), viewWidth_, viewHeight_, moved);
+    const auto added = viewPort_->refresh(scrollX, scrollY, width, height, moved);
     if (moved) invalid_ = true;
     updateScrollRange();
     viewPort_->announce(added);
