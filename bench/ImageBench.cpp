@@ -66,15 +66,14 @@ struct Scene {
     // Requests the image, shows it (in use) and releases it; returns the event-thread seconds
     // spent from the request to the delivery.
     double showAndRelease(const std::string& address) {
-        std::shared_ptr<BitmapTexture> delivered;
+        BitmapTexture::Lease delivered;
         auto begin = std::chrono::steady_clock::now();
         ImageRepository::instance().getImageWithUrl(address, [&](const std::string&, const std::shared_ptr<BitmapTexture>& t) {
-            delivered = t;
-            t->setIsInUse(true);
+            delivered = BitmapTexture::lease(t);
         });
         double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         while (!delivered) spent += pump();
-        delivered->setIsInUse(false);
+        delivered.reset();
         return spent;
     }
 
