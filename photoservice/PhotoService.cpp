@@ -101,7 +101,8 @@ void PhotoService::Impl::start() {
     }
     api = std::make_unique<ApiHandler>(context);
     web = std::make_unique<WebPages>(context);
-    media = std::make_unique<MediaHost>(context, videoDir);
+    // Videos are kept only with the data; a service in memory makes them when first asked.
+    media = std::make_unique<MediaHost>(context, videoDir, !context.options.dataDir.empty());
 
     server_ = std::make_unique<HttpServer>();
     int threads = std::max(4, context.options.threads);

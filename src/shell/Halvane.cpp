@@ -9,6 +9,7 @@
 #include "runtime/Renderer.h"
 #include "runtime/Stage.h"
 #include "app/Constants.h"
+#include "video/VideoControl.h"
 
 #include <system_error>
 
@@ -92,9 +93,8 @@ void Halvane::onActivate() {
     // video views, likes and nine-view usages.
     SearchView::searchCount = 0;
     UsersAndTagsView::viewsCount = 0;
-    // The renderer stays stopped while a video is loaded (VideoControl::isVideoLoaded) once the video
-    // player lands.
-    application_.renderer().start();
+    // While a video is loaded the renderer stays stopped; the player starts it when it closes.
+    if (!VideoControl::isAnyVideoLoaded()) application_.renderer().start();
     if (auto* window = MainWindow::instance()) window->onActivate();
     isActive_ = true;
 }

@@ -28,6 +28,8 @@
 #include "runtime/Tween.h"
 #include "service/Instagram.h"
 #include "app/Constants.h"
+#include "shell/Contribution.h"
+#include "shell/Prompts.h"
 #include "shell/RefreshCycle.h"
 #include "shell/UserData.h"
 
@@ -73,7 +75,10 @@ void MainWindow::onAddedToStage() {
     // The stage already has the window's full size, which is the renderer's viewport.
     services_.http.setIdleTimeout(HTTP_IDLE_TIMEOUT_MS);
     setAlpha(0.999);
-    VideoControl::initInstance();
+    VideoControl::initInstance(services_.application);
+    prompts_ = std::make_unique<Prompts>(services_.application.systemUrls(), PromptSettings{});
+    Contribution::setEnvironment({[&application = services_.application] { return application.makePurchaseService(); },
+                                  services_.application.stagePointer(), PromptSettings{}});
     runtime::Fonts::init();
     UsersAndTagsCache::initInstance();
     TextMeasurer::initInstance();
@@ -363,6 +368,14 @@ void MainWindow::popSpriteFromDisplayStack(bool returnToMainWindow) {
 
 // --- refresh cycle --------------------------------------------------------------------------------
 
+void MainWindow::askUserForStuff() {
+    if (prompts_) prompts_->askUserForStuff();
+}
+
+void MainWindow::askUserToLike() {
+    if (prompts_) prompts_->askUserToLike();
+}
+
 void MainWindow::onActivate() {
     if (!isLoading) refresh();
 }
@@ -410,6 +423,8 @@ void MainWindow::dispose() {
         ImageRepository::resetInstance();
         UsersAndTagsCache::resetInstance();
         VideoControl::resetInstance();
+        Contribution::dispose();
+        prompts_.reset();
     }
     if (theInstance == this) theInstance = nullptr;
     if (WindowNavigator::instance() == this) setInstance(nullptr);

@@ -27,6 +27,7 @@ namespace halvane {
 
 class FTELabel;
 class Photo;
+class Prompts;
 class PhotoStream;
 class RefreshCycle;
 class SearchView;
@@ -138,6 +139,9 @@ public:
     void onStripClick(const std::shared_ptr<PhotoStream>& photoStream, const std::shared_ptr<Photo>& photo = nullptr);
     // Null before the start-up wiring.
     RefreshCycle* refreshCycle() const { return refreshCycle_.get(); }
+    // The prompt test, after every refresh that reached the list; and the share prompt.
+    void askUserForStuff();
+    void askUserToLike();
 
     // The persisted users ("UserData").
     void loadUsersFromUserData();
@@ -172,6 +176,7 @@ private:
     bool inTransition_ = false;
     bool wired_ = false;
     std::shared_ptr<RefreshCycle> refreshCycle_;
+    std::unique_ptr<Prompts> prompts_;
 
     std::shared_ptr<runtime::Quad> background_;
     std::shared_ptr<runtime::DisplayObjectContainer> loadingSprite_;

@@ -416,7 +416,7 @@ void RefreshCycle::loadUsersIntoList() {
         list->setVerticalScrollPosition(scrollPosition);
     }
     refreshEnded();
-    // The prompt test (askUserForStuff) runs here once the prompts land.
+    window_.askUserForStuff();
 }
 
 void RefreshCycle::resetUsersAndRefresh() {

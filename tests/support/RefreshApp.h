@@ -37,7 +37,7 @@ public:
     // A small seed that signs in on its own (auto-approve).
     static photoservice::Options smallService();
 
-    explicit RefreshApp(photoservice::Options options = smallService());
+    explicit RefreshApp(photoservice::Options options = smallService(), int width = 320, int height = 480);
     ~RefreshApp();
     RefreshApp(const RefreshApp&) = delete;
     RefreshApp& operator=(const RefreshApp&) = delete;
