@@ -9,7 +9,8 @@ std::optional<FaultKind> faultKindFromName(const std::string& name) {
         {"latency", FaultKind::None},          {"error", FaultKind::ErrorStatus},
         {"drop", FaultKind::DropConnection},   {"truncate", FaultKind::TruncatedBody},
         {"html", FaultKind::HtmlBody},         {"stall", FaultKind::StalledBody},
-        {"trickle", FaultKind::TrickleBody},   {"hostile-image", FaultKind::HostileImage}};
+        {"trickle", FaultKind::TrickleBody},   {"body", FaultKind::FixedBody},
+        {"hostile-image", FaultKind::HostileImage}};
     for (const auto& [text, kind] : names)
         if (name == text) return kind;
     return std::nullopt;

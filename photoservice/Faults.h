@@ -18,6 +18,7 @@ enum class FaultKind {
     HtmlBody,        // an HTML page with `status` instead of the answer
     StalledBody,     // the real headers and half the body, then nothing until the service stops
     TrickleBody,     // the real answer, one byte every `intervalMs`
+    FixedBody,       // `status` with `body` as it is, as JSON
     HostileImage,    // 200 with an image that hangs or bombs a careless decoder, chosen by the path
 };
 
@@ -30,6 +31,7 @@ struct Fault {
     nlohmann::json meta;  // ErrorStatus: the answer's meta; `code` defaults to `status`
     int times = -1;       // how many matching requests it hits; -1 for all
     int intervalMs = 2000;  // TrickleBody: the pause before each byte
+    std::string body;       // FixedBody
 };
 
 std::optional<FaultKind> faultKindFromName(const std::string& name);
