@@ -2,12 +2,15 @@
 // every token it gives: each cycle ends with the connection error, and the app keeps running.
 #include "support/RefreshApp.h"
 
+#include "graphics/ImageRepository.h"
 #include "model/User.h"
 #include "service/Instagram.h"
 #include "shell/MainWindow.h"
 #include "shell/RefreshCycle.h"
 
 #include <gtest/gtest.h>
+
+#include <regex>
 
 namespace halvane::test {
 namespace {
@@ -69,6 +72,32 @@ TEST(HostileAnswersE2E, AHostileAnswerToTheSignedInUserEndsTheStartWithTheMessag
         EXPECT_LE(t.requests("/v1/users/self/?").size(), 2 * (c.signOuts + 1));
         EXPECT_FALSE(t.window().isLoading);
     }
+}
+
+// Images that once hung a decoder or exploded its memory, for some of the thumbnails: the others
+// still arrive, and the app still stops at once.
+TEST(HostileAnswersE2E, HostileThumbnailsLeaveTheOthersShowingAndTheExitPrompt) {
+    const std::string hostile = "/media/[0-9]*[0257]_[0-9]+/thumbnail\\.jpg";
+    RefreshApp t;
+    t.service.addFault(makeFault(hostile, FaultKind::HostileImage));
+    t.start();
+    ASSERT_TRUE(t.untilRefreshEnded(0));
+    const auto images = [&] { return t.requests("/media/.*\\.jpg"); };
+    const auto settled = [&] {
+        auto& repository = ImageRepository::instance();
+        return repository.loaders().empty() && repository.decodingCount() == 0;
+    };
+    ASSERT_TRUE(t.framesUntil([&] { return !images().empty() && settled(); }));
+    std::size_t hostileCount = 0;
+    for (const auto& request : images()) hostileCount += std::regex_match(request.path, std::regex(hostile));
+    ASSERT_GT(hostileCount, 0u);
+    ASSERT_LT(hostileCount, images().size());
+    // Every image but the hostile ones was decoded into a pool.
+    const auto& repository = ImageRepository::instance();
+    EXPECT_EQ(repository.loadedSmallBitmapsCount + repository.loadedLargeBitmapsCount,
+              int(images().size() - hostileCount));
+    // Stopping once waited for decoders stuck on such images, for ever.
+    t.stop();
 }
 
 }  // namespace
