@@ -25,8 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         InstagramURLLoader::Request next;
         next.url = std::string(url);
         next.completeURL = true;
-        const auto request = InstagramURLLoader::buildHttpRequest(next, "token&=?#");
-        fuzz::require(runtime::redactUrl(request.url).find("token&=") == std::string::npos, "the token is redacted");
+        // A token of bytes the address does not hold, so finding them after redaction is a leak.
+        const std::string token = "t\x01k&=?#";
+        const auto request = InstagramURLLoader::buildHttpRequest(next, token);
+        if (url.find("t\x01k") == std::string_view::npos && request.url.find("t%01k") != std::string::npos)
+            fuzz::require(runtime::redactUrl(request.url).find("t%01k") == std::string::npos, "the token is redacted");
     }
     const std::string resolved = runtime::resolveUrl(base, reference);
     if (!resolved.empty()) (void)URLOrigin::parse(resolved);
