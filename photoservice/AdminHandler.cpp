@@ -30,12 +30,14 @@ Fault faultFromJson(const json& body) {
     fault.pathPattern = body.value("path", std::string(".*"));
     fault.method = body.value("method", std::string());
     auto kind = faultKindFromName(body.value("kind", std::string("latency")));
-    if (!kind) throw std::invalid_argument("kind must be latency, error, drop, truncate, html, stall, trickle, body or hostile-image");
+    if (!kind) throw std::invalid_argument("kind must be latency, error, drop, truncate, html, stall, extra, trickle, body or hostile-image");
     fault.kind = *kind;
     fault.latencyMs = body.value("latency_ms", 0);
     fault.status = body.value("status", fault.kind == FaultKind::HtmlBody || fault.kind == FaultKind::FixedBody ? 200 : 500);
     if (body.contains("meta")) fault.meta = body["meta"];
     fault.times = body.value("times", -1);
+    fault.held = body.value("held", false);
+    if (body.contains("records")) fault.records = body["records"];
     fault.intervalMs = body.value("interval_ms", 2000);
     fault.body = body.value("body", std::string());
     if (fault.status < 100 || fault.status > 599) throw std::invalid_argument("status must be 100–599");
@@ -83,7 +85,12 @@ void handleAdmin(PhotoService::Impl& service, const httplib::Request& request, h
         if (path == "/admin/tokens/revoke" && post)
             return sendJson(response, 200, {{"revoked", context.store->revokeToken(hashHex(get("token")))}});
         if (path == "/admin/media" && post) {
-            auto id = service.postMedia(get("user_id"), get("caption"), get("type") == "video");
+            std::optional<std::int64_t> createdTime;
+            if (auto text = get("created_time"); !text.empty()) {
+                createdTime = parseId(text);
+                if (!createdTime) return sendJson(response, 400, {{"error", "created_time must be whole seconds"}});
+            }
+            auto id = service.postMedia(get("user_id"), get("caption"), get("type") == "video", createdTime);
             auto num = parseMediaNum(id);
             auto row = context.store->media(*num);
             ApiHandler::UserCache users;
@@ -126,6 +133,10 @@ void handleAdmin(PhotoService::Impl& service, const httplib::Request& request, h
         if (path == "/admin/faults/remove" && post) {
             context.faults.remove(static_cast<int>(parseId(get("id")).value_or(0)));
             return sendJson(response, 200, {{"removed", true}});
+        }
+        if (path == "/admin/faults/release" && post) {
+            context.releaseFault(static_cast<int>(parseId(get("id")).value_or(0)));
+            return sendJson(response, 200, {{"released", true}});
         }
         if (path == "/admin/faults/clear" && post) {
             context.faults.clear();

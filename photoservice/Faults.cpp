@@ -9,7 +9,8 @@ std::optional<FaultKind> faultKindFromName(const std::string& name) {
         {"latency", FaultKind::None},          {"error", FaultKind::ErrorStatus},
         {"drop", FaultKind::DropConnection},   {"truncate", FaultKind::TruncatedBody},
         {"html", FaultKind::HtmlBody},         {"stall", FaultKind::StalledBody},
-        {"trickle", FaultKind::TrickleBody},   {"body", FaultKind::FixedBody},
+        {"extra", FaultKind::ExtraRecords},    {"trickle", FaultKind::TrickleBody},
+        {"body", FaultKind::FixedBody},
         {"hostile-image", FaultKind::HostileImage}};
     for (const auto& [text, kind] : names)
         if (name == text) return kind;
@@ -33,15 +34,15 @@ void FaultInjector::clear() {
     entries_.clear();
 }
 
-std::optional<Fault> FaultInjector::take(const std::string& method, const std::string& path) {
+std::optional<TakenFault> FaultInjector::take(const std::string& method, const std::string& path) {
     std::lock_guard guard(mutex_);
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
         if (it->fault.times == 0) continue;
         if (!it->fault.method.empty() && it->fault.method != method) continue;
         if (!std::regex_match(path, it->pattern)) continue;
-        Fault fault = it->fault;
+        TakenFault taken{it->id, it->fault};
         if (it->fault.times > 0 && --it->fault.times == 0) entries_.erase(it);
-        return fault;
+        return taken;
     }
     return std::nullopt;
 }

@@ -17,6 +17,7 @@ enum class FaultKind {
     TruncatedBody,   // the real answer's headers, then half its body, then the connection closes
     HtmlBody,        // an HTML page with `status` instead of the answer
     StalledBody,     // the real headers and half the body, then nothing until the service stops
+    ExtraRecords,    // the real answer with `records` put at the front of its "data" list
     TrickleBody,     // the real answer, one byte every `intervalMs`
     FixedBody,       // `status` with `body` as it is, as JSON
     HostileImage,    // 200 with an image that hangs or bombs a careless decoder, chosen by the path
@@ -32,6 +33,15 @@ struct Fault {
     int times = -1;       // how many matching requests it hits; -1 for all
     int intervalMs = 2000;  // TrickleBody: the pause before each byte
     std::string body;       // FixedBody
+    // The request waits until the fault is released (or the service stops), then takes its latency.
+    bool held = false;
+    nlohmann::json records;  // ExtraRecords: the list put in front
+};
+
+// A fault as a request took it, with the id it was added under.
+struct TakenFault {
+    int id;
+    Fault fault;
 };
 
 std::optional<FaultKind> faultKindFromName(const std::string& name);
@@ -42,7 +52,7 @@ public:
     void remove(int id);
     void clear();
     // The first fault that matches, counted as used.
-    std::optional<Fault> take(const std::string& method, const std::string& path);
+    std::optional<TakenFault> take(const std::string& method, const std::string& path);
 
 private:
     struct Entry {

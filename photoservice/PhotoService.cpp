@@ -186,7 +186,12 @@ void PhotoService::Impl::dispatch(const httplib::Request& request, httplib::Resp
     record.start = std::chrono::steady_clock::now();
     auto ticket = context.log.begin(std::move(record));
 
-    auto fault = context.faults.take(request.method, request.path);
+    auto taken = context.faults.take(request.method, request.path);
+    const Fault* fault = taken ? &taken->fault : nullptr;
+    if (fault && fault->held && !context.waitForRelease(taken->id)) {
+        context.log.finish(ticket, 0);
+        return dropConnection(request);
+    }
     int latency = context.options.latencyMs + (fault ? fault->latencyMs : 0);
     if (latency > 0 && !context.sleepUnlessStopping(std::chrono::milliseconds(latency))) {
         context.log.finish(ticket, 0);
@@ -219,6 +224,7 @@ void PhotoService::Impl::dispatch(const httplib::Request& request, httplib::Resp
     }
     if (kind == FaultKind::TruncatedBody || kind == FaultKind::StalledBody || kind == FaultKind::TrickleBody)
         applyBodyFault(*fault, response);
+    if (kind == FaultKind::ExtraRecords) addRecords(*fault, response);
     context.log.finish(ticket, response.status == -1 ? 200 : response.status);
 }
 
@@ -227,6 +233,17 @@ void PhotoService::Impl::route(const httplib::Request& request, httplib::Respons
     if (path.rfind("/v1/", 0) == 0 || path == "/v1") return api->handle(request, response);
     if (path.rfind("/media/", 0) == 0) return media->handle(request, response);
     web->handle(request, response);
+}
+
+void PhotoService::Impl::addRecords(const Fault& fault, httplib::Response& response) {
+    auto answer = nlohmann::json::parse(response.body, nullptr, /*allow_exceptions=*/false);
+    if (!answer.is_object() || !answer.contains("data") || !answer["data"].is_array()) return;
+    auto& data = answer["data"];
+    if (fault.records.is_array())
+        data.insert(data.begin(), fault.records.begin(), fault.records.end());
+    else
+        data.insert(data.begin(), fault.records);
+    response.set_content(dumpJson(answer), "application/json; charset=utf-8");
 }
 
 // Sends the answer's headers with its full length, then half of the body, then fails the rest.
@@ -265,11 +282,12 @@ std::string PhotoService::Impl::issueToken(const std::string& userId) {
     return context.issueToken(requireUser(userId), kAppClientId);
 }
 
-std::string PhotoService::Impl::postMedia(const std::string& userId, const std::string& caption, bool isVideo) {
+std::string PhotoService::Impl::postMedia(const std::string& userId, const std::string& caption, bool isVideo,
+                                         std::optional<std::int64_t> createdTime) {
     auto owner = requireUser(userId);
     MediaRow row;
     row.owner = owner;
-    row.createdTime = context.now();
+    row.createdTime = createdTime.value_or(context.now());
     row.isVideo = isVideo;
     if (!caption.empty()) row.caption = caption;
     row.filter = "Normal";
@@ -351,8 +369,9 @@ SeedInfo PhotoService::seedInfo() const { return impl_ ? impl_->context.seedInfo
 
 std::string PhotoService::issueToken(const std::string& userId) { return running().issueToken(userId); }
 bool PhotoService::revokeToken(const std::string& token) { return running().context.store->revokeToken(hashHex(token)); }
-std::string PhotoService::postMedia(const std::string& userId, const std::string& caption, bool isVideo) {
-    return running().postMedia(userId, caption, isVideo);
+std::string PhotoService::postMedia(const std::string& userId, const std::string& caption, bool isVideo,
+                                   std::optional<std::int64_t> createdTime) {
+    return running().postMedia(userId, caption, isVideo, createdTime);
 }
 bool PhotoService::deleteMedia(const std::string& mediaId) { return running().deleteMedia(mediaId); }
 std::string PhotoService::follow(const std::string& followerId, const std::string& followeeId) {
@@ -374,6 +393,7 @@ int PhotoService::maxConcurrentRequests(const std::string& pathPattern) const {
 int PhotoService::addFault(const Fault& fault) { return running().context.faults.add(fault); }
 void PhotoService::removeFault(int id) { running().context.faults.remove(id); }
 void PhotoService::clearFaults() { running().context.faults.clear(); }
+void PhotoService::releaseFault(int id) { running().context.releaseFault(id); }
 
 void PhotoService::setImageOverride(const std::string& path, const ImageOverride& answer) {
     running().media->setOverride(path, answer);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,8 +67,9 @@ public:
     // running service and throw std::logic_error otherwise.
     std::string issueToken(const std::string& userId = {});  // the demo user when empty
     bool revokeToken(const std::string& token);
-    // A new post by `userId` at the service's current time; returns its media id.
-    std::string postMedia(const std::string& userId, const std::string& caption = {}, bool isVideo = false);
+    // A new post by `userId`, at the service's current time unless given (seconds); returns its media id.
+    std::string postMedia(const std::string& userId, const std::string& caption = {}, bool isVideo = false,
+                          std::optional<std::int64_t> createdTime = std::nullopt);
     bool deleteMedia(const std::string& mediaId);  // its images answer 403 AccessDenied from now on
     // The relationship of `followerId` to `followeeId` afterwards: "follows", "requested" or "none".
     std::string follow(const std::string& followerId, const std::string& followeeId);
@@ -82,6 +84,8 @@ public:
     int addFault(const Fault& fault);
     void removeFault(int id);
     void clearFaults();
+    // Lets the requests that a held fault keeps waiting go on, and those it takes later.
+    void releaseFault(int id);
 
     void setImageOverride(const std::string& path, const ImageOverride& answer);  // path as "/media/…"
     void clearImageOverrides();

@@ -23,6 +23,20 @@ void ServiceContext::beginStopping() {
     stopSignal_.notify_all();
 }
 
+bool ServiceContext::waitForRelease(int faultId) {
+    std::unique_lock lock(stopMutex_);
+    stopSignal_.wait(lock, [&] { return stopping_.load() || releasedFaults_.contains(faultId); });
+    return !stopping_;
+}
+
+void ServiceContext::releaseFault(int faultId) {
+    {
+        std::lock_guard guard(stopMutex_);
+        releasedFaults_.insert(faultId);
+    }
+    stopSignal_.notify_all();
+}
+
 std::string ServiceContext::issueToken(std::int64_t user, const std::string& clientId) {
     std::string token = std::to_string(user) + "." + randomHex(4).substr(0, 7) + "." + randomHex(16);
     store->storeToken(hashHex(token), user, clientId, now());

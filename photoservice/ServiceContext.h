@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace halvane::photoservice {
@@ -39,6 +40,9 @@ struct ServiceContext {
     bool sleepUnlessStopping(std::chrono::milliseconds duration);
     bool isStopping() const { return stopping_; }
     void beginStopping();
+    // Waits until the fault is released; false when the service stopped first.
+    bool waitForRelease(int faultId);
+    void releaseFault(int faultId);
 
     std::string issueToken(std::int64_t user, const std::string& clientId);
     std::optional<std::int64_t> tokenUser(const std::string& token);
@@ -53,6 +57,7 @@ private:
     std::atomic<bool> stopping_{false};
     std::mutex stopMutex_;
     std::condition_variable stopSignal_;
+    std::set<int> releasedFaults_;  // guarded by stopMutex_
     std::mutex rateMutex_;
     std::atomic<int> rateLimit_{0};
     std::map<std::string, std::deque<std::int64_t>> rateHits_;

@@ -23,7 +23,8 @@ public:
     void stop();
 
     std::string issueToken(const std::string& userId);
-    std::string postMedia(const std::string& userId, const std::string& caption, bool isVideo);
+    std::string postMedia(const std::string& userId, const std::string& caption, bool isVideo,
+                          std::optional<std::int64_t> createdTime);
     bool deleteMedia(const std::string& mediaId);
     std::string follow(const std::string& followerId, const std::string& followeeId);
     void unfollow(const std::string& followerId, const std::string& followeeId);
@@ -41,6 +42,7 @@ private:
     void dispatch(const httplib::Request& request, httplib::Response& response);
     void route(const httplib::Request& request, httplib::Response& response);
     void applyBodyFault(const Fault& fault, httplib::Response& response);
+    void addRecords(const Fault& fault, httplib::Response& response);
     std::int64_t requireUser(const std::string& userId);
 
     std::unique_ptr<HttpServer> server_;

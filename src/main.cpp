@@ -164,7 +164,9 @@ int run(const AppSettings& settings, std::optional<ScriptPlayer>& script) {
     auto database = LocalDatabase::openInDirectory(dataDir);
     EncryptedLocalStore store(database);
     WebViewFactory webViews(http, settings.headless);
-    auto pumpWebViews = app.addFrameHook([&webViews](double) { webViews.iterate(); });
+    auto pumpWebViews = app.addFrameHook([&webViews, &app](double) {
+        if (webViews.iterate()) app.requestFrame();
+    });
     auto closeBar = std::make_shared<halvane::WebViewCloseBar>(
         settings.headless ? nullptr : std::make_shared<halvane::WebViewCloseBarOverlay>(app.overlay()));
     auto closeBarClicks = app.overlay().addEventListener<NativeClickEvent>(
@@ -176,6 +178,28 @@ int run(const AppSettings& settings, std::optional<ScriptPlayer>& script) {
                      halvane::AppData::systemNow});
 
     bool limited = settings.frames || settings.seconds;
+#ifdef HALVANE_HAVE_PHOTOSERVICE
+    if (script && standIn) {
+        ScriptPlayer::ServiceControl control;
+        control.fault = [&standIn](const std::string& pattern, int status) {
+            if (pattern.empty()) {
+                standIn->clearFaults();
+                return true;
+            }
+            halvane::photoservice::Fault fault;
+            fault.pathPattern = pattern;
+            fault.kind = halvane::photoservice::FaultKind::ErrorStatus;
+            fault.status = status;
+            standIn->addFault(fault);
+            return true;
+        };
+        control.post = [&standIn](const std::string& caption) {
+            standIn->postMedia(standIn->demoUserId(), caption);
+            return true;
+        };
+        script->setServiceControl(std::move(control));
+    }
+#endif
     if (script) script->start(app, !limited);
     app.run({.frames = settings.frames, .seconds = settings.seconds});
 

@@ -9,16 +9,6 @@
 
 namespace halvane {
 
-runtime::Bitmap CornerBackButton::drawBand() {
-    runtime::Bitmap band(10, std::max(1, Constants::CORNER_BACK_BUTTON_HEIGHT));
-    band.fillRect({0, 1, 10, double(band.height() - 1)}, 0xBBFFFFFF);
-    return band;
-}
-
-std::shared_ptr<runtime::Texture> CornerBackButton::buildTexture() {
-    return runtime::Texture::fromBitmap(drawBand(), false);
-}
-
 CornerBackButton::CornerBackButton(runtime::TimerScheduler& timers) : timers_(timers) {}
 
 void CornerBackButton::initialize() {

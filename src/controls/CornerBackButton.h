@@ -1,7 +1,7 @@
 #pragma once
 
 #include "controls/BackButton.h"
-#include "controls/Control.h"
+#include "graphics/Control.h"
 #include "runtime/EventDispatcher.h"
 #include "runtime/Image.h"
 #include "runtime/Texture.h"
@@ -19,11 +19,6 @@ namespace halvane {
 // and "goHome" are dispatched again from here.
 class CornerBackButton : public Control {
 public:
-    // The band: 10 pixels wide, Constants::CORNER_BACK_BUTTON_HEIGHT high, white at alpha 0xBB
-    // below a transparent top row.
-    static std::shared_ptr<runtime::Texture> buildTexture();
-    static runtime::Bitmap drawBand();
-
     explicit CornerBackButton(runtime::TimerScheduler& timers);
 
     void initialize() override;

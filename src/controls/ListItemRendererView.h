@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/Control.h"
+#include "graphics/Control.h"
 
 #include <any>
 

@@ -1,6 +1,6 @@
 #include "graphics/ImageRepository.h"
 
-#include "controls/CornerBackButton.h"
+#include "graphics/CornerBandTexture.h"
 #include "graphics/ImageRepositoryEvent.h"
 #include "graphics/LoaderWithURLLoader.h"
 #include "runtime/HttpClient.h"
@@ -47,7 +47,7 @@ ImageRepository::ImageRepository(Dependencies dependencies)
       assetManager_(decoder_) {
     smallIcons_ = Constants::STAGE_WIDTH_TO_BUTTON_WIDTH_RATIO * dependencies_.stageWidth < SMALL_ICONS_MAX_BUTTON_WIDTH;
     loadFixedTextures();
-    cornerBackButtonTexture = CornerBackButton::buildTexture();
+    cornerBackButtonTexture = CornerBandTexture::buildTexture();
 }
 
 ImageRepository::~ImageRepository() = default;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/Control.h"
+#include "graphics/Control.h"
 #include "lists/PhotosList.h"
 #include "runtime/Image.h"
 

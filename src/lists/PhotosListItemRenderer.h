@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/Control.h"
+#include "graphics/Control.h"
 #include "controls/ListItemRendererView.h"
 #include "runtime/list/IListItemRenderer.h"
 

@@ -194,6 +194,11 @@ void Photo::appendJSONText(std::string& out) const {
     out += '}';
 }
 
+void Photo::likeConfirmed(bool like) {
+    doesUserLike = like;
+    likeCount += like ? 1 : -1;
+}
+
 bool Photo::doesURLBelongToPhoto(std::string_view url) const {
     for (const auto* rendition : {&thumbnail, &lowResolution, &standardResolution})
         if (*rendition && (*rendition)->url == url) return true;

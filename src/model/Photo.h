@@ -4,6 +4,7 @@
 #include "model/PhotoImage.h"
 #include "model/UsersAndTags.h"
 #include "runtime/EventDispatcher.h"
+#include "service/LikeablePhoto.h"
 
 #include <nlohmann/json.hpp>
 
@@ -18,7 +19,7 @@ namespace halvane {
 
 // One post of the service (a still photo or a video) with its owner's basic data, its renditions,
 // its caption and the data that changes over time. Dispatches PhotoEvent.
-class Photo : public runtime::EventDispatcher, public std::enable_shared_from_this<Photo> {
+class Photo : public runtime::EventDispatcher, public LikeablePhoto, public std::enable_shared_from_this<Photo> {
 public:
     std::string id;
     bool isVideo = false;
@@ -55,6 +56,9 @@ public:
     nlohmann::json toJSON() const;
     // The same record written straight as JSON text (saving hundreds of users at once).
     void appendJSONText(std::string& out) const;
+
+    const std::string& mediaID() const override { return id; }
+    void likeConfirmed(bool like) override;
 
     // True when `url` is the address of one of the three still renditions.
     bool doesURLBelongToPhoto(std::string_view url) const;

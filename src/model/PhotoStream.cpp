@@ -52,13 +52,14 @@ nlohmann::json PhotoStream::toJSON() const {
     return {{"wasLoaded", wasLoaded}, {"photos", std::move(records)}};
 }
 
-void PhotoStream::addPhoto(std::shared_ptr<Photo> photo) {
-    if (!photo) return;
+bool PhotoStream::addPhoto(std::shared_ptr<Photo> photo) {
+    if (!photo) return false;
+    if (std::any_of(photos.begin(), photos.end(), [&](const auto& held) { return held->id == photo->id; })) return false;
     auto at = std::find_if(photos.begin(), photos.end(),
                            [&](const auto& held) { return !(held->createdTime > photo->createdTime); });
-    if (at != photos.end() && (*at)->id == photo->id) return;
     if (photo->createdTime > newestLocalPhotoCreatedTime) photo->isNew = true;
     photos.insert(at, std::move(photo));
+    return true;
 }
 
 void PhotoStream::deletePhotoWithURL(std::string_view photoURL) {
@@ -144,7 +145,10 @@ void PhotoStream::sortPhotosChronologically() {
 
 void PhotoStream::markRefreshNeeded() {
     for (const auto& photo : photos) photo->markRefreshNeeded();
-    if (!photos.empty()) newestLocalPhotoCreatedTime = photos.front()->createdTime;
+    if (!photos.empty())
+        newestLocalPhotoCreatedTime = photos.front()->createdTime;
+    else if (loadedPhotos)
+        newestLocalPhotoCreatedTime = 0;
 }
 
 }  // namespace halvane

@@ -46,8 +46,9 @@ public:
     // takes the newest as the new-photo baseline (0 when none was stored).
     void restorePhotos(bool storedWasLoaded, std::vector<std::shared_ptr<Photo>> storedPhotos);
 
-    // Files one photo by creation time; a photo with the id of the one at its place is a duplicate.
-    void addPhoto(std::shared_ptr<Photo> photo);
+    // Files one photo by creation time, unless a photo of its id is held already (whatever its time:
+    // posts of one second come back from the feed). True when filed.
+    bool addPhoto(std::shared_ptr<Photo> photo);
     void deletePhotoWithURL(std::string_view photoURL);
     // The first page, whatever is in flight.
     void loadPhotos();
@@ -64,6 +65,8 @@ public:
     std::shared_ptr<Photo> getMostRecentPhoto() const { return photos.empty() ? nullptr : photos.front(); }
     bool isFetchingMorePhotos() const { return fetchingMorePhotos; }
 
+    // Also moves the new-photo baseline to the newest photo; a stream known to be empty (restored or
+    // received so) takes 0, so that its first photos are new.
     virtual void markRefreshNeeded();
 
 protected:

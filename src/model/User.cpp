@@ -61,6 +61,12 @@ void User::loadUserBasicDataFromInstagramJSON(const nlohmann::json& json) {
                       safejson::text(json, "profile_picture"), safejson::optionalText(json, "bio"));
 }
 
+std::shared_ptr<User> User::fromInstagramJSON(const nlohmann::json& json) {
+    auto user = std::make_shared<User>();
+    user->loadUserBasicDataFromInstagramJSON(json);
+    return user;
+}
+
 void User::loadUserBasicDataFromComment(const Comment& comment) {
     loadUserBasicData(comment.senderID, comment.senderUserName, std::nullopt, std::nullopt,
                       comment.senderProfilePictureURL, std::nullopt);
@@ -236,6 +242,26 @@ void User::readFollowStateFromInstagramJSON(const nlohmann::json& relationshipDa
         outgoingRelationshipStatus = safejson::text(relationshipData, "outgoing_status");
     if (safejson::member(relationshipData, "incoming_status"))
         incomingRelationshipStatus = safejson::text(relationshipData, "incoming_status");
+}
+
+std::optional<std::string> User::beginFollowStateChange() {
+    if (changingFollowState) return std::nullopt;
+    changingFollowState = true;
+    // A pending request to a private account is withdrawn, like a follow.
+    return outgoingRelationshipStatus == "none" ? "follow" : "unfollow";
+}
+
+void User::followStateChanged(runtime::EventDispatcher& client, const nlohmann::json& relationshipData) {
+    readFollowStateFromInstagramJSON(relationshipData);
+    changingFollowState = false;
+    UserEvent event(UserEvent::FOLLOW_STATE_CHANGED, self());
+    client.dispatchEvent(event);
+}
+
+void User::followStateChangeFailed(runtime::EventDispatcher& client, runtime::Event& failure) {
+    changingFollowState = false;
+    UserEvent event(UserEvent::FOLLOW_STATE_CHANGE_FAILED, self(), &failure);
+    client.dispatchEvent(event);
 }
 
 void User::markRefreshNeeded() {

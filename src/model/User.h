@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/PhotoStream.h"
+#include "service/FollowableUser.h"
 
 #include <nlohmann/json.hpp>
 
@@ -16,9 +17,11 @@ struct Comment;
 
 // An account: its photos, its profile, its counts and the logged-in user's relationship to it.
 // Dispatches UserEvent besides the stream's notices.
-class User : public PhotoStream {
+class User : public PhotoStream, public FollowableUser {
 public:
     User();
+    // A user filled from a service user object.
+    static std::shared_ptr<User> fromInstagramJSON(const nlohmann::json& json);
 
     std::string userName;
     std::optional<std::string> firstName;  // the service may give null
@@ -67,6 +70,11 @@ public:
     void readFollowStateFromInstagramJSON(const nlohmann::json& relationshipData);
     bool isFollowingUser() const { return outgoingRelationshipStatus == "follows"; }
     void markRefreshNeeded() override;
+
+    const std::string& followID() const override { return id; }
+    std::optional<std::string> beginFollowStateChange() override;
+    void followStateChanged(runtime::EventDispatcher& client, const nlohmann::json& relationshipData) override;
+    void followStateChangeFailed(runtime::EventDispatcher& client, runtime::Event& failure) override;
 
     bool isLoadingUserDetails() const { return loadingUserDetails_; }
     bool isLoadingRelationshipWithUser() const { return loadingRelationshipWithUser_; }

@@ -12,15 +12,18 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 namespace halvane::runtime {
 namespace {
 
 constexpr std::string_view FRAME_HOOK = "frameHook";
-// While the renderer is stopped nothing is drawn; the loop only waits for input and tasks.
-constexpr int IDLE_WAIT_MS = 100;
+// The longest sleep while idle: signals that reach SDL without waking it (Ctrl-C) still end the
+// run in good time.
+constexpr double MAX_IDLE_WAIT = 0.25;
 
 struct FrameHookEvent : Event {
     explicit FrameHookEvent(double passed) : Event(FRAME_HOOK), passedTime(passed) {}
@@ -67,16 +70,13 @@ Application::Application(ApplicationOptions options)
     }
 
     stage_ = std::make_shared<Stage>(options.width, options.height);
+    stage_->setDpi(displayDpi_);
     renderer_ = std::make_unique<Renderer>(*graphics_);
     renderer_->setStageDrawer([stage = stage_.get()](RenderSupport& support) { stage->render(support); });
 
     tasks_.setErrorHandler([this](std::exception_ptr error) { reportUncaughtError(error); });
     wakeEvent_ = wakeEventType();
-    tasks_.setWakeHandler([type = wakeEvent_] {
-        SDL_Event event{};
-        event.type = type;
-        SDL_PushEvent(&event);
-    });
+    tasks_.setWakeHandler([this] { wake(); });
 }
 
 Application::~Application() {
@@ -171,16 +171,31 @@ void Application::runFrame() {
     guarded([&] { juggler_.advanceTime(passed); });
     guarded([&] { stage_->validate(); });
     guarded([&] {
+        const std::uint64_t generation = DisplayObject::displayGeneration();
+        const bool changed = generation != drawnGeneration_ || stage_->color() != drawnColor_;
+        if (!changed && !renderer_->needsEveryFrame()) return;
+        // Taken before drawing: what drawing itself changes is drawn by the next frame.
+        drawnGeneration_ = generation;
+        drawnColor_ = stage_->color();
         renderer_->setBackgroundColor(stage_->color());
-        renderer_->renderFrame();
+        if (window_) {
+            renderer_->renderFrame();
+        } else {
+            renderer_->walkFrame();
+        }
+        ++drawnFrames_;
     });
     ++frameCount_;
 }
 
 void Application::pollEvents() {
+    // SDL stamps events in its milliseconds; on our clock an event happened that long before now.
+    SDL_PumpEvents();
+    const double now = clock_->now();
+    const Uint32 ticks = SDL_GetTicks();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        if (event.type == wakeEvent_) continue;  // its tasks run at the start of the next frame
+        if (event.type == wakeEvent_) continue;  // its tasks run next
         if (event.type == SDL_QUIT) {
             quit();
             continue;
@@ -189,7 +204,8 @@ void Application::pollEvents() {
             handleWindowEvent(event);
             continue;
         }
-        input_.handle(event);
+        const auto ageMs = std::clamp(Sint32(ticks - event.common.timestamp), 0, Sint32(MAX_FRAME_TIME * 1000));
+        input_.handle(event, now - ageMs / 1000.0);
     }
 }
 
@@ -229,6 +245,14 @@ void Application::activate() {
     dispatchEventWith(ACTIVATE);
 }
 
+void Application::bringToForeground() {
+    if (window_) {
+        window_->restore();
+        SDL_RaiseWindow(window_->sdlWindow());
+    }
+    activate();
+}
+
 void Application::deactivate() {
     if (!active_) return;
     active_ = false;
@@ -247,11 +271,46 @@ long long Application::run(RunLimits limits) {
         if (limits.frames && frames >= *limits.frames) break;
         if (limits.seconds && clock_->now() - start >= *limits.seconds) break;
         if (quitRequested_) break;
+        // A run counted in frames keeps them at the frame rate.
+        if (limits.frames) requestFrame();
         waitForNextFrame(frameStart);
     }
     guarded([&] { deactivate(); });
     quitRequested_ = false;
     return frames;
+}
+
+void Application::wake() {
+    {
+        std::lock_guard lock(wakeMutex_);
+        woken_ = true;
+    }
+    wakeSignal_.notify_one();
+    SDL_Event event{};
+    event.type = wakeEvent_;
+    SDL_PushEvent(&event);
+}
+
+bool Application::isIdle() {
+    if (std::exchange(frameRequested_, false)) return false;
+    if (!tasks_.empty() || input_.hasPending() || !juggler_.empty()) return false;
+    if (renderer_->needsEveryFrame() || DisplayObject::displayGeneration() != drawnGeneration_) return false;
+    bool listening = false;
+    guarded([&] { listening = stage_->hasEnterFrameListeners(); });
+    return !listening;
+}
+
+bool Application::sleepUntil(double deadline) {
+    const double remaining = deadline - clock_->now();
+    if (remaining <= 0) return false;
+    if (window_) {
+        // SDL's own wait: window events and input wake it, and so do posted tasks (wake()).
+        return SDL_WaitEventTimeout(nullptr, int(std::ceil(remaining * 1000))) == 1;
+    }
+    // Headless, nothing reaches SDL but the tasks' wake-ups.
+    std::unique_lock lock(wakeMutex_);
+    wakeSignal_.wait_for(lock, std::chrono::duration<double>(remaining), [this] { return woken_; });
+    return std::exchange(woken_, false);
 }
 
 void Application::waitForNextFrame(double frameStart) {
@@ -260,12 +319,18 @@ void Application::waitForNextFrame(double frameStart) {
         manual->set(frameStart + frameTime);
         return;
     }
-    if (!renderer_->isRunning() && tasks_.empty() && !input_.hasPending()) {
-        SDL_WaitEventTimeout(nullptr, IDLE_WAIT_MS);
-        return;
+    const bool idle = isIdle();
+    double deadline = frameStart + frameTime;
+    if (idle) {
+        deadline = clock_->now() + MAX_IDLE_WAIT;
+        if (auto due = timers_.nextDueTime()) deadline = std::max(frameStart + frameTime, std::min(deadline, *due));
     }
-    double remaining = frameStart + frameTime - clock_->now();
-    if (remaining > 0) SDL_Delay(std::uint32_t(std::ceil(remaining * 1000)));
+    while (!quitRequested_ && sleepUntil(deadline)) {
+        // Answers and decoded images are handled as they arrive, not at the next frame.
+        guarded([&] { tasks_.drain(); });
+        if (window_) guarded([&] { pollEvents(); });
+        if (idle && (input_.hasPending() || isQuitRequested() || !isIdle())) return;
+    }
 }
 
 Bitmap Application::screenshot() {

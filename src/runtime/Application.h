@@ -11,11 +11,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -49,7 +51,11 @@ struct RunLimits {
 
 // The event thread's loop. Each frame, in this order: posted tasks, frame hooks, input, enter-frame,
 // timers, juggler, validation, render. An exception that escapes any of them goes to the uncaught-
-// error handler and the loop goes on. The application reports "activate" when it starts and comes
+// error handler and the loop goes on. A frame draws only when the display list changed since the
+// last one drew (or a video or native pictures show); headless frames walk the display list but
+// rasterise nothing, since only screenshots are looked at. Between frames the loop runs posted
+// tasks as they arrive; while nothing moves (no tween, delayed call, enter-frame listener, pending
+// input or requested frame) it sleeps until input, a task or the next timer. The application reports "activate" when it starts and comes
 // to the foreground, and "deactivate" when it goes to the background and before it quits.
 class Application : public EventDispatcher {
 public:
@@ -98,6 +104,11 @@ public:
     // Frames paced at FRAME_RATE until quit() or a limit; then deactivates if active. A manual
     // clock is stepped by one frame time instead of waiting. Returns the frames run.
     long long run(RunLimits limits = {});
+    // The next frame follows at the frame rate even if nothing seems to move (work that polls,
+    // such as a tour or another toolkit's loop). Asked again each frame for as long as needed.
+    void requestFrame() { frameRequested_ = true; }
+    // Frames that drew (or, headless, walked) the display list.
+    std::uint64_t drawnFrameCount() const { return drawnFrames_; }
     // Ends run() after the current frame (or after the first, when called before run()).
     void quit() { quitRequested_ = true; }
     bool isQuitRequested() const { return quitRequested_; }
@@ -107,6 +118,8 @@ public:
     // Lifecycle reports; a repeat of the current state reports nothing.
     void activate();
     void deactivate();
+    // The user returns to the app: its window is restored and raised, and it activates.
+    void bringToForeground();
 
     // What the window shows now, and the display tree.
     Bitmap screenshot();
@@ -120,6 +133,10 @@ private:
     void handleWindowEvent(const SDL_Event& event);
     void backKeyDefault();
     void waitForNextFrame(double frameStart);
+    bool isIdle();
+    // Sleeps until deadline (clock seconds) or a wake-up; true when woken.
+    bool sleepUntil(double deadline);
+    void wake();
 
     std::shared_ptr<Clock> clock_;
     std::unique_ptr<Platform> platform_;
@@ -138,6 +155,13 @@ private:
     std::uint32_t wakeEvent_ = 0;
     std::optional<double> lastFrameTime_;
     std::uint64_t frameCount_ = 0;
+    std::uint64_t drawnFrames_ = 0;
+    std::optional<std::uint64_t> drawnGeneration_;
+    std::uint32_t drawnColor_ = 0;
+    bool frameRequested_ = false;
+    std::mutex wakeMutex_;
+    std::condition_variable wakeSignal_;
+    bool woken_ = false;
     bool started_ = false;
     bool active_ = false;
     bool quitRequested_ = false;

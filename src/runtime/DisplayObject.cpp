@@ -5,6 +5,8 @@
 
 #include <cxxabi.h>
 
+#include <atomic>
+
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
@@ -16,17 +18,71 @@ DisplayObject::DisplayObject() = default;
 
 DisplayObject::~DisplayObject() = default;
 
-void DisplayObject::setX(double value) { x_ = value; markMatrixDirty(); }
-void DisplayObject::setY(double value) { y_ = value; markMatrixDirty(); }
-void DisplayObject::setPosition(double x, double y) { x_ = x; y_ = y; markMatrixDirty(); }
-void DisplayObject::setPivotX(double value) { pivotX_ = value; markMatrixDirty(); }
-void DisplayObject::setPivotY(double value) { pivotY_ = value; markMatrixDirty(); }
-void DisplayObject::setScaleX(double value) { scaleX_ = value; markMatrixDirty(); }
-void DisplayObject::setScaleY(double value) { scaleY_ = value; markMatrixDirty(); }
-void DisplayObject::setScale(double value) { scaleX_ = scaleY_ = value; markMatrixDirty(); }
-void DisplayObject::setRotation(double radians) { rotation_ = radians; markMatrixDirty(); }
-void DisplayObject::setAlpha(double value) { alpha_ = std::clamp(value, 0.0, 1.0); }
-void DisplayObject::setVisible(bool value) { visible_ = value; }
+namespace {
+std::atomic<std::uint64_t> displayChanges{0};
+}  // namespace
+
+std::uint64_t DisplayObject::displayGeneration() { return displayChanges.load(std::memory_order_relaxed); }
+void DisplayObject::markDisplayChanged() { displayChanges.fetch_add(1, std::memory_order_relaxed); }
+
+// A value set again unchanged is no change: layout passes set the same positions every frame.
+void DisplayObject::setX(double value) {
+    if (x_ == value) return;
+    x_ = value;
+    markMatrixDirty();
+}
+void DisplayObject::setY(double value) {
+    if (y_ == value) return;
+    y_ = value;
+    markMatrixDirty();
+}
+void DisplayObject::setPosition(double x, double y) {
+    if (x_ == x && y_ == y) return;
+    x_ = x;
+    y_ = y;
+    markMatrixDirty();
+}
+void DisplayObject::setPivotX(double value) {
+    if (pivotX_ == value) return;
+    pivotX_ = value;
+    markMatrixDirty();
+}
+void DisplayObject::setPivotY(double value) {
+    if (pivotY_ == value) return;
+    pivotY_ = value;
+    markMatrixDirty();
+}
+void DisplayObject::setScaleX(double value) {
+    if (scaleX_ == value) return;
+    scaleX_ = value;
+    markMatrixDirty();
+}
+void DisplayObject::setScaleY(double value) {
+    if (scaleY_ == value) return;
+    scaleY_ = value;
+    markMatrixDirty();
+}
+void DisplayObject::setScale(double value) {
+    if (scaleX_ == value && scaleY_ == value) return;
+    scaleX_ = scaleY_ = value;
+    markMatrixDirty();
+}
+void DisplayObject::setRotation(double radians) {
+    if (rotation_ == radians) return;
+    rotation_ = radians;
+    markMatrixDirty();
+}
+void DisplayObject::setAlpha(double value) {
+    value = std::clamp(value, 0.0, 1.0);
+    if (alpha_ == value) return;
+    alpha_ = value;
+    markDisplayChanged();
+}
+void DisplayObject::setVisible(bool value) {
+    if (visible_ == value) return;
+    visible_ = value;
+    markDisplayChanged();
+}
 
 Stage* DisplayObject::stage() const {
     DisplayObject* top = base();

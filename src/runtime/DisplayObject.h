@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "runtime/EventDispatcher.h"
 #include "runtime/Geometry.h"
 #include "runtime/RenderSupport.h"
@@ -24,6 +26,11 @@ class DisplayObject : public EventDispatcher, public std::enable_shared_from_thi
 public:
     DisplayObject();
     ~DisplayObject() override;
+
+    // Moves on every change of what a display list draws (a drawn property, a texture's pixels,
+    // a child list, a clip), so the loop can skip frames that would draw the same picture.
+    static std::uint64_t displayGeneration();
+    static void markDisplayChanged();
 
     double x() const { return x_; }
     void setX(double value);
@@ -93,9 +100,16 @@ public:
     virtual void dispose();
     bool isDisposed() const { return disposed_; }
 
-    void setFilter(std::optional<GlowFilter> filter) { filter_ = std::move(filter); }
+    void setFilter(std::optional<GlowFilter> filter) {
+        filter_ = std::move(filter);
+        markDisplayChanged();
+    }
     // Mutable so an animation can change the blur in place; null when there is no filter.
-    GlowFilter* filter() { return filter_ ? &*filter_ : nullptr; }
+    // For editing in place: counts as a change.
+    GlowFilter* filter() {
+        if (filter_) markDisplayChanged();
+        return filter_ ? &*filter_ : nullptr;
+    }
     const GlowFilter* filter() const { return filter_ ? &*filter_ : nullptr; }
 
     // For the tree dump: the class name as written in the code, and the text shown (labels).
@@ -129,7 +143,10 @@ protected:
 private:
     friend class DisplayObjectContainer;
 
-    void markMatrixDirty() { matrixDirty_ = true; }
+    void markMatrixDirty() {
+        matrixDirty_ = true;
+        markDisplayChanged();
+    }
 
     double x_ = 0, y_ = 0;
     double pivotX_ = 0, pivotY_ = 0;

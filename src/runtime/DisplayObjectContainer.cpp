@@ -32,6 +32,7 @@ void DisplayObjectContainer::insertChild(std::shared_ptr<DisplayObject> child, i
     // Handlers of the removal may have changed this container.
     index = std::min(index, numChildren());
     children_.insert(children_.begin() + index, child);
+    markDisplayChanged();
     child->parent_ = this;
     child->dispatchEventWith(Event::ADDED, true);
     if (stage() && child->parent_ == this) child->broadcastEventWith(Event::ADDED_TO_STAGE);
@@ -54,6 +55,7 @@ std::shared_ptr<DisplayObject> DisplayObjectContainer::removeChildAt(int index, 
         child->parent_ = nullptr;
         auto it = std::find(children_.begin(), children_.end(), child);
         if (it != children_.end()) children_.erase(it);
+        markDisplayChanged();
     }
     if (dispose) child->dispose();
     return child;
@@ -97,6 +99,7 @@ void DisplayObjectContainer::setChildIndex(const DisplayObject* child, int index
     auto held = children_[static_cast<std::size_t>(oldIndex)];
     children_.erase(children_.begin() + oldIndex);
     children_.insert(children_.begin() + index, std::move(held));
+    markDisplayChanged();
 }
 
 void DisplayObjectContainer::swapChildren(const DisplayObject* child1, const DisplayObject* child2) {
@@ -110,11 +113,13 @@ void DisplayObjectContainer::swapChildrenAt(int index1, int index2) {
     if (index1 < 0 || index1 >= numChildren() || index2 < 0 || index2 >= numChildren())
         throw std::out_of_range("Invalid child index");
     std::swap(children_[static_cast<std::size_t>(index1)], children_[static_cast<std::size_t>(index2)]);
+    markDisplayChanged();
 }
 
 void DisplayObjectContainer::sortChildren(const std::function<bool(const DisplayObject&, const DisplayObject&)>& less) {
     std::stable_sort(children_.begin(), children_.end(),
                      [&](const auto& a, const auto& b) { return less(*a, *b); });
+    markDisplayChanged();
 }
 
 bool DisplayObjectContainer::contains(const DisplayObject* object) const {

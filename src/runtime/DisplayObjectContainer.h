@@ -66,7 +66,11 @@ public:
 
     // In local coordinates; clips drawing, hit testing and bounds.
     const std::optional<Rectangle>& clipRect() const { return clipRect_; }
-    void setClipRect(std::optional<Rectangle> rect) { clipRect_ = std::move(rect); }
+    void setClipRect(std::optional<Rectangle> rect) {
+        if (clipRect_ == rect) return;
+        clipRect_ = std::move(rect);
+        markDisplayChanged();
+    }
 
     Rectangle transformedBounds(const Matrix& localToTarget) const override;
     DisplayObject* hitTest(Point localPoint) override;

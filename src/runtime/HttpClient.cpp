@@ -370,10 +370,6 @@ void HttpTransfer::Owner::finish(Transfer& t, CURLcode result) {
     }
     auto id = t.id;
     running_.erase(id);  // destroys t
-    {
-        std::lock_guard lock(mutex_);
-        --activeCount_;
-    }
     // Moved, so the network thread keeps no reference that could be the last one.
     tasks_.post([state = std::move(state), response = std::move(response)]() mutable {
         if (!state->wanted()) return;
@@ -382,6 +378,12 @@ void HttpTransfer::Owner::finish(Transfer& t, CURLcode result) {
         state->onProgress = nullptr;
         if (handler) handler(response);
     });
+    // Counted until the answer waits on the event thread: whoever sees no transfer active finds
+    // every answer posted.
+    {
+        std::lock_guard lock(mutex_);
+        --activeCount_;
+    }
 }
 
 void HttpTransfer::Owner::failIdle() {

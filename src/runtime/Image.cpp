@@ -10,6 +10,7 @@ void Image::readjustSize() {
 }
 
 void Image::dispose() {
+    if (texture_) markDisplayChanged();
     texture_.reset();
     Quad::dispose();
 }

@@ -15,13 +15,21 @@ public:
 
     const std::shared_ptr<Texture>& texture() const { return texture_; }
     // A null texture draws nothing.
-    void setTexture(std::shared_ptr<Texture> texture) { texture_ = std::move(texture); }
+    void setTexture(std::shared_ptr<Texture> texture) {
+        if (texture_ == texture) return;
+        texture_ = std::move(texture);
+        markDisplayChanged();
+    }
     // Back to the texture's size.
     void readjustSize();
     using Quad::readjustSize;
 
     bool smoothing() const { return smoothing_; }
-    void setSmoothing(bool value) { smoothing_ = value; }
+    void setSmoothing(bool value) {
+        if (smoothing_ == value) return;
+        smoothing_ = value;
+        markDisplayChanged();
+    }
 
     // Lets go of the texture; its owner (a pool, a repository) keeps it.
     void dispose() override;

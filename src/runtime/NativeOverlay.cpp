@@ -43,6 +43,12 @@ bool NativeOverlay::contains(const std::shared_ptr<NativeBitmap>& item) const {
     return std::find(items_.begin(), items_.end(), item) != items_.end();
 }
 
+bool NativeOverlay::showsAnything() const {
+    for (const auto& item : items_)
+        if (item->visible && item->alpha > 0 && !item->bitmap_.isNull()) return true;
+    return false;
+}
+
 void NativeOverlay::render(RenderSupport& support) {
     constexpr CornerColors white{0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF};
     // A copy, so a picture removed by whoever reacts to drawing cannot upset the walk.

@@ -82,6 +82,8 @@ public:
 
     // Uploads changed pictures and draws the visible ones.
     void render(RenderSupport& support);
+    // Whether any picture shows; its fields change without notice, so it is drawn every frame.
+    bool showsAnything() const;
 
 private:
     std::vector<std::shared_ptr<NativeBitmap>> items_;

@@ -1,5 +1,6 @@
 #include "runtime/Renderer.h"
 
+#include "runtime/DisplayObject.h"
 #include "runtime/GraphicsContext.h"
 #include "runtime/Log.h"
 #include "runtime/VideoPlaneLayer.h"
@@ -41,9 +42,41 @@ void Renderer::drawLayers(unsigned layers) {
     support_.endFrame();
 }
 
+void Renderer::start() {
+    if (!running_) DisplayObject::markDisplayChanged();
+    running_ = true;
+}
+
+void Renderer::stop() {
+    if (running_) DisplayObject::markDisplayChanged();
+    running_ = false;
+}
+
+void Renderer::setGpuLayerVisible(bool visible) {
+    if (visible != gpuLayerVisible_) DisplayObject::markDisplayChanged();
+    gpuLayerVisible_ = visible;
+}
+
+void Renderer::setVideoPlane(VideoPlaneLayer* plane) {
+    if (plane != videoPlane_) DisplayObject::markDisplayChanged();
+    videoPlane_ = plane;
+}
+
+bool Renderer::needsEveryFrame() const { return videoPlane_ != nullptr || overlay_.showsAnything(); }
+
 void Renderer::renderFrame() {
     drawLayers(visibleLayers());
     context_.present();
+}
+
+void Renderer::walkFrame() {
+    if (!(visibleLayers() & Gpu) || !drawStage_) return;
+    CountingRenderSupport counting;
+    counting.beginFrame();
+    drawStage_(counting);
+    counting.endFrame();
+    lastStats_ = counting.stats();
+    ++gpuFrames_;
 }
 
 Bitmap Renderer::capture(unsigned layers) {

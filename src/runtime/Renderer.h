@@ -30,17 +30,22 @@ public:
     void setBackgroundColor(std::uint32_t rgb) { backgroundColor_ = rgb; }
     std::uint32_t backgroundColor() const { return backgroundColor_; }
 
-    void start() { running_ = true; }
-    void stop() { running_ = false; }
+    void start();
+    void stop();
     bool isRunning() const { return running_; }
-    void setGpuLayerVisible(bool visible) { gpuLayerVisible_ = visible; }
+    void setGpuLayerVisible(bool visible);
     bool isGpuLayerVisible() const { return gpuLayerVisible_; }
     // Not owned; null for none.
-    void setVideoPlane(VideoPlaneLayer* plane) { videoPlane_ = plane; }
+    void setVideoPlane(VideoPlaneLayer* plane);
     NativeOverlay& overlay() { return overlay_; }
 
     // One frame of the window: draws the layers and shows them.
     void renderFrame();
+    // The event thread's share of a frame without its pixels: the GPU layer walked onto a sink
+    // that only counts (headless frames, where nobody looks until a picture is asked for).
+    void walkFrame();
+    // Whether the window must be drawn every frame: a video plays or native pictures show.
+    bool needsEveryFrame() const;
     // What the window shows now, as a picture (not shown in the window).
     Bitmap renderToBitmap();
     // The GPU layer alone, cleared to the background colour, drawn even while stopped: the still

@@ -3,6 +3,7 @@
 #include "runtime/KeyboardEvent.h"
 #include "runtime/NativeOverlay.h"
 #include "runtime/Stage.h"
+#include "runtime/TextInputEvent.h"
 #include "runtime/list/WheelScrolling.h"
 
 #include <SDL.h>
@@ -24,6 +25,20 @@ int SdlInput::keyCodeFor(std::int32_t sdlKey) {
     return int(sdlKey);
 }
 
+unsigned SdlInput::modifiersFor(std::uint16_t sdlModifiers) {
+    unsigned modifiers = KeyboardEvent::NONE;
+    if (sdlModifiers & KMOD_SHIFT) modifiers |= KeyboardEvent::SHIFT;
+    if (sdlModifiers & KMOD_CTRL) modifiers |= KeyboardEvent::CTRL;
+    if (sdlModifiers & KMOD_ALT) modifiers |= KeyboardEvent::ALT;
+    if (sdlModifiers & KMOD_GUI) modifiers |= KeyboardEvent::META;
+    return modifiers;
+}
+
+static_assert(KeyboardEvent::BACKSPACE == SDLK_BACKSPACE && KeyboardEvent::RETURN == SDLK_RETURN &&
+              KeyboardEvent::DELETE == SDLK_DELETE && KeyboardEvent::LEFT == SDLK_LEFT &&
+              KeyboardEvent::RIGHT == SDLK_RIGHT && KeyboardEvent::HOME == SDLK_HOME && KeyboardEvent::END == SDLK_END &&
+              KeyboardEvent::KEYPAD_ENTER == SDLK_KP_ENTER);
+
 int SdlInput::fingerId(std::int64_t sdlFinger, bool create) {
     auto found = fingers_.find(sdlFinger);
     if (found != fingers_.end()) return found->second;
@@ -40,7 +55,7 @@ int SdlInput::fingerId(std::int64_t sdlFinger, bool create) {
     return id;
 }
 
-bool SdlInput::handle(const SDL_Event& event) {
+bool SdlInput::handle(const SDL_Event& event, std::optional<double> eventTime) {
     switch (event.type) {
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
@@ -50,13 +65,13 @@ bool SdlInput::handle(const SDL_Event& event) {
             if (!down && !mouseDown_) return true;
             mouseDown_ = down;
             enqueueTouch(0, down ? TouchPhase::Began : TouchPhase::Ended, event.button.x * scaleX_,
-                         event.button.y * scaleY_);
+                         event.button.y * scaleY_, eventTime);
             return true;
         }
         case SDL_MOUSEMOTION:
             if (event.motion.which == SDL_TOUCH_MOUSEID) return true;
             enqueueTouch(0, mouseDown_ ? TouchPhase::Moved : TouchPhase::Hover, event.motion.x * scaleX_,
-                         event.motion.y * scaleY_);
+                         event.motion.y * scaleY_, eventTime);
             return true;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
@@ -67,7 +82,8 @@ bool SdlInput::handle(const SDL_Event& event) {
                                : event.type == SDL_FINGERUP ? TouchPhase::Ended
                                                              : TouchPhase::Moved;
             if (phase == TouchPhase::Ended) fingers_.erase(event.tfinger.fingerId);
-            enqueueTouch(id, phase, double(event.tfinger.x) * stageWidth_, double(event.tfinger.y) * stageHeight_);
+            enqueueTouch(id, phase, double(event.tfinger.x) * stageWidth_, double(event.tfinger.y) * stageHeight_,
+                         eventTime);
             return true;
         }
         case SDL_MOUSEWHEEL: {
@@ -86,22 +102,40 @@ bool SdlInput::handle(const SDL_Event& event) {
             return true;
         }
         case SDL_KEYDOWN:
-        case SDL_KEYUP:
-            if (event.key.repeat) return true;
-            enqueueKey(event.type == SDL_KEYDOWN ? KeyboardEvent::KEY_DOWN : KeyboardEvent::KEY_UP,
-                       keyCodeFor(event.key.keysym.sym));
+        case SDL_KEYUP: {
+            const int code = keyCodeFor(event.key.keysym.sym);
+            // Editing keys repeat while held; a held back key leaves one screen, not several.
+            if (event.key.repeat && code == KeyboardEvent::BACK) return true;
+            enqueueKey(event.type == SDL_KEYDOWN ? KeyboardEvent::KEY_DOWN : KeyboardEvent::KEY_UP, code,
+                       modifiersFor(event.key.keysym.mod), event.key.repeat != 0);
+            return true;
+        }
+        case SDL_TEXTINPUT:
+            enqueueText(event.text.text);
+            return true;
+        case SDL_TEXTEDITING:
+            enqueueComposition(event.edit.text, event.edit.start);
             return true;
         default:
             return false;
     }
 }
 
-void SdlInput::enqueueTouch(int touchId, TouchPhase phase, double stageX, double stageY) {
-    pending_.emplace_back(TouchReport{touchId, phase, stageX, stageY});
+void SdlInput::enqueueTouch(int touchId, TouchPhase phase, double stageX, double stageY,
+                            std::optional<double> eventTime) {
+    pending_.emplace_back(TouchReport{touchId, phase, stageX, stageY, eventTime});
 }
 
-void SdlInput::enqueueKey(std::string_view type, int keyCode) {
-    pending_.emplace_back(KeyReport{std::string(type), keyCode});
+void SdlInput::enqueueKey(std::string_view type, int keyCode, unsigned modifiers, bool repeat) {
+    pending_.emplace_back(KeyReport{std::string(type), keyCode, modifiers, repeat});
+}
+
+void SdlInput::enqueueText(std::string_view text) {
+    pending_.emplace_back(TextReport{std::string(TextInputEvent::TEXT_INPUT), std::string(text), -1});
+}
+
+void SdlInput::enqueueComposition(std::string_view text, int cursor) {
+    pending_.emplace_back(TextReport{std::string(TextInputEvent::TEXT_EDITING), std::string(text), cursor});
 }
 
 void SdlInput::enqueueWheel(double stageX, double stageY, double dx, double dy) {
@@ -131,7 +165,7 @@ int SdlInput::deliver(Stage& stage, NativeOverlay& nativeStage, double now) {
     try {
         for (; next < batch.size(); ++next) {
             if (auto* touch = std::get_if<TouchReport>(&batch[next])) {
-                stage.touchProcessor().enqueue(touch->id, touch->phase, touch->x, touch->y);
+                stage.touchProcessor().enqueue(touch->id, touch->phase, touch->x, touch->y, touch->time);
                 if (touch->phase == TouchPhase::Ended) releases.push_back({touch->x, touch->y});
                 continue;
             }
@@ -141,10 +175,16 @@ int SdlInput::deliver(Stage& stage, NativeOverlay& nativeStage, double now) {
                 scrollByWheelAt(stage, wheel->x, wheel->y, wheel->dx, wheel->dy);
                 continue;
             }
+            if (auto* text = std::get_if<TextReport>(&batch[next])) {
+                TextInputEvent typed(text->type, text->text, text->cursor);
+                stage.broadcastEvent(typed);
+                continue;
+            }
             auto& key = std::get<KeyReport>(batch[next]);
-            KeyboardEvent native(key.type, key.keyCode);
+            KeyboardEvent native(key.type, key.keyCode, key.modifiers, key.repeat);
             nativeStage.dispatchEvent(native);
-            bool notPrevented = stage.dispatchKeyEvent(key.type, key.keyCode) && !native.isDefaultPrevented();
+            bool notPrevented =
+                stage.dispatchKeyEvent(key.type, key.keyCode, key.modifiers, key.repeat) && !native.isDefaultPrevented();
             if (notPrevented && key.type == KeyboardEvent::KEY_DOWN && key.keyCode == KeyboardEvent::BACK)
                 ++unpreventedBackPresses;
         }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -27,10 +28,15 @@ public:
     // The window's size in its own pixels, when it differs from the stage's.
     void setWindowSize(int width, int height);
 
-    // Queues what the event means; false when it is no input event.
-    bool handle(const SDL_Event& event);
-    void enqueueTouch(int touchId, TouchPhase phase, double stageX, double stageY);
-    void enqueueKey(std::string_view type, int keyCode);
+    // Queues what the event means; false when it is no input event. eventTime: when it happened,
+    // in the clock's seconds (unset: when it is delivered).
+    bool handle(const SDL_Event& event, std::optional<double> eventTime = std::nullopt);
+    void enqueueTouch(int touchId, TouchPhase phase, double stageX, double stageY,
+                      std::optional<double> eventTime = std::nullopt);
+    void enqueueKey(std::string_view type, int keyCode, unsigned modifiers = 0, bool repeat = false);
+    // Committed text and an input method's composition (see TextInputEvent).
+    void enqueueText(std::string_view text);
+    void enqueueComposition(std::string_view text, int cursor);
     // A wheel turn with the pointer at a stage point (scrollByWheel's steps and signs); it goes to
     // the list under the pointer.
     void enqueueWheel(double stageX, double stageY, double dx, double dy);
@@ -38,7 +44,8 @@ public:
     // Drops queued input and forgets held fingers (the app lost focus).
     void clear();
 
-    // Hands the queue over in order: contacts to the stage's touch processor, stamped with now (and
+    // Hands the queue over in order: contacts to the stage's touch processor, stamped with their
+    // event's time or else now (and
     // each contact that goes up as a click to the native stage); keys to the native stage, then
     // broadcast on the stage. Returns how many back-key presses no listener prevented, whose
     // default action is the caller's. An exception from a listener leaves the rest of the queue
@@ -47,16 +54,26 @@ public:
 
     // Maps an SDL key to the code the stage reports.
     static int keyCodeFor(std::int32_t sdlKey);
+    // SDL's modifier state as KeyboardEvent modifiers.
+    static unsigned modifiersFor(std::uint16_t sdlModifiers);
 
 private:
     struct TouchReport {
         int id;
         TouchPhase phase;
         double x, y;
+        std::optional<double> time;
     };
     struct KeyReport {
         std::string type;
         int keyCode;
+        unsigned modifiers;
+        bool repeat;
+    };
+    struct TextReport {
+        std::string type;
+        std::string text;
+        int cursor;
     };
     struct WheelReport {
         double x, y, dx, dy;
@@ -66,7 +83,7 @@ private:
 
     double stageWidth_, stageHeight_;
     double scaleX_ = 1, scaleY_ = 1;  // window pixels to stage pixels
-    std::vector<std::variant<TouchReport, KeyReport, WheelReport>> pending_;
+    std::vector<std::variant<TouchReport, KeyReport, WheelReport, TextReport>> pending_;
     std::map<std::int64_t, int> fingers_;
     bool mouseDown_ = false;
 };

@@ -3,6 +3,8 @@
 #include "runtime/EnterFrameEvent.h"
 #include "runtime/KeyboardEvent.h"
 
+#include <cmath>
+
 namespace halvane::runtime {
 
 Stage::Stage(double stageWidth, double stageHeight, std::uint32_t color)
@@ -20,8 +22,10 @@ void Stage::setStageSize(double width, double height) {
     dispatchEventWith(Event::RESIZE);
 }
 
-bool Stage::dispatchKeyEvent(std::string_view type, int keyCode) {
-    KeyboardEvent event(type, keyCode);
+void Stage::setDpi(double dpi) { dpi_ = std::isfinite(dpi) && dpi > 0 ? dpi : DEFAULT_DPI; }
+
+bool Stage::dispatchKeyEvent(std::string_view type, int keyCode, unsigned modifiers, bool repeat) {
+    KeyboardEvent event(type, keyCode, modifiers, repeat);
     broadcastEvent(event);
     return !event.isDefaultPrevented();
 }
@@ -29,6 +33,12 @@ bool Stage::dispatchKeyEvent(std::string_view type, int keyCode) {
 void Stage::advanceEnterFrame(double passedTime) {
     EnterFrameEvent event(passedTime);
     broadcastEvent(event);
+}
+
+bool Stage::hasEnterFrameListeners() {
+    std::vector<std::shared_ptr<DisplayObject>> listeners;
+    collectListeners(Event::ENTER_FRAME, listeners);
+    return !listeners.empty();
 }
 
 void Stage::validate() { validateSubtree(); }

@@ -26,11 +26,19 @@ public:
 
     TouchProcessor& touchProcessor() { return *touchProcessor_; }
 
+    // The screen's density in dots per inch, for distances meant in inches (drag thresholds); an
+    // unknown one (not positive or not a number) counts as DEFAULT_DPI.
+    static constexpr double DEFAULT_DPI = 160;
+    double dpi() const { return dpi_; }
+    void setDpi(double dpi);
+
     // Delivers a KeyboardEvent ("keyDown" or "keyUp") to every object on the stage that listens.
     // Returns false when a listener called preventDefault.
-    bool dispatchKeyEvent(std::string_view type, int keyCode);
+    bool dispatchKeyEvent(std::string_view type, int keyCode, unsigned modifiers = 0, bool repeat = false);
     // Broadcasts an EnterFrameEvent to every object on the stage that listens.
     void advanceEnterFrame(double passedTime);
+    // Whether any object on the stage listens to frames (something moves by them).
+    bool hasEnterFrameListeners();
     // The validation pass before rendering: lays out the visible controls on the stage.
     void validate();
     // Validates, then draws every visible object.
@@ -44,6 +52,7 @@ private:
     double stageWidth_;
     double stageHeight_;
     std::uint32_t color_;
+    double dpi_ = DEFAULT_DPI;
     std::unique_ptr<TouchProcessor> touchProcessor_;
 };
 

@@ -7,7 +7,8 @@
 namespace halvane::runtime {
 
 // The event thread's inbox. Worker threads (network, decoding, web view, video) post their results
-// here; the loop runs them in order at the start of a frame. Posting is the only thread-safe call.
+// here; the loop runs them in order as they arrive (between frames) and at the start of each frame.
+// Posting is the only thread-safe call.
 class TaskQueue {
 public:
     using Task = std::function<void()>;

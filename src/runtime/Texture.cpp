@@ -1,5 +1,6 @@
 #include "runtime/Texture.h"
 
+#include "runtime/DisplayObject.h"
 #include "runtime/GraphicsContext.h"
 #include "runtime/Log.h"
 #include "runtime/PixelConversion.h"
@@ -98,6 +99,7 @@ void Texture::update(const Bitmap& bitmap) {
     int width = std::min({bitmap.width(), int(region_.width), base.rootWidth_ - x});
     int height = std::min({bitmap.height(), int(region_.height), base.rootHeight_ - y});
     base.gpu_->upload(bitmap, x, y, width, height);
+    DisplayObject::markDisplayChanged();
 }
 
 std::size_t Texture::bytes() const {
@@ -106,6 +108,7 @@ std::size_t Texture::bytes() const {
 }
 
 void Texture::dispose() {
+    if (!disposed_) DisplayObject::markDisplayChanged();
     disposed_ = true;
     gpu_.reset();
 }

@@ -44,6 +44,13 @@ std::size_t TimerScheduler::runningCount() const {
         std::count_if(timers_.begin(), timers_.end(), [](const Timer* t) { return t && t->running(); }));
 }
 
+std::optional<double> TimerScheduler::nextDueTime() const {
+    std::optional<double> next;
+    for (const Timer* timer : timers_)
+        if (timer && timer->running_ && (!next || timer->due_ < *next)) next = timer->due_;
+    return next;
+}
+
 void TimerScheduler::attach(Timer* timer) { timers_.push_back(timer); }
 
 void TimerScheduler::detach(Timer* timer) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace halvane::runtime {
@@ -26,6 +27,8 @@ public:
 
     // Timers running.
     std::size_t runningCount() const;
+    // When the next tick falls due; unset while no timer runs.
+    std::optional<double> nextDueTime() const;
 
 private:
     friend class Timer;

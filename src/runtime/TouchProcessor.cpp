@@ -11,8 +11,9 @@ TouchProcessor::TouchProcessor(Stage& stage) : stage_(stage) {}
 
 TouchProcessor::~TouchProcessor() = default;
 
-void TouchProcessor::enqueue(int touchId, TouchPhase phase, double globalX, double globalY) {
-    queue_.push_back({touchId, phase, globalX, globalY});
+void TouchProcessor::enqueue(int touchId, TouchPhase phase, double globalX, double globalY,
+                             std::optional<double> eventTime) {
+    queue_.push_back({touchId, phase, globalX, globalY, eventTime});
 }
 
 void TouchProcessor::advanceTime(double now) {
@@ -94,7 +95,7 @@ std::shared_ptr<Touch> TouchProcessor::createOrUpdateTouch(const Queued& queued)
     }
     touch->setPosition(queued.x, queued.y);
     touch->phase_ = queued.phase;
-    touch->timestamp_ = now_;
+    touch->timestamp_ = queued.time.value_or(now_);
     touch->cancelled_ = false;
     if (queued.phase == TouchPhase::Began) updateTapCount(*touch);
     return touch;

@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace halvane::runtime {
@@ -26,8 +27,11 @@ public:
     TouchProcessor(const TouchProcessor&) = delete;
     TouchProcessor& operator=(const TouchProcessor&) = delete;
 
-    void enqueue(int touchId, TouchPhase phase, double globalX, double globalY);
-    // Processes everything enqueued; now is the time in seconds, stamped on the touches.
+    // eventTime: when the contact was seen, in the clock's seconds; unset, the time it is processed.
+    void enqueue(int touchId, TouchPhase phase, double globalX, double globalY,
+                 std::optional<double> eventTime = std::nullopt);
+    // Processes everything enqueued; now is the time in seconds, stamped on the touches that were
+    // enqueued without their own.
     void advanceTime(double now);
     // Ends every held touch at once (cancelled() is true), e.g. when the app loses focus.
     void cancelTouches();
@@ -48,6 +52,7 @@ private:
         int id;
         TouchPhase phase;
         double x, y;
+        std::optional<double> time;
     };
     struct Tap {
         double x, y, timestamp;

@@ -6,8 +6,11 @@
 namespace halvane::runtime {
 namespace {
 
+// By ASCII class: std::isalnum follows the locale, and a single-byte one takes bytes of UTF-8 letters
+// for letters.
 bool isUnreserved(unsigned char c) {
-    return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+           c == '_' || c == '~';
 }
 
 std::string percentEncode(std::string_view text) {

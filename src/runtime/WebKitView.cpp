@@ -18,6 +18,7 @@ namespace halvane::runtime {
 namespace {
 
 bool gtkReady = false;
+int openViews = 0;
 // A listener's exception must not unwind through GTK's C frames: the signal handler keeps it
 // here and iterateMainContext rethrows it once GTK has returned.
 std::exception_ptr pendingError;
@@ -61,13 +62,17 @@ WebKitView::WebKitView(WindowOrigin windowOrigin) : windowOrigin_(std::move(wind
     g_signal_connect(view_, "load-changed", G_CALLBACK(&WebKitView::onLoadChanged), this);
     g_signal_connect(view_, "load-failed", G_CALLBACK(&WebKitView::onLoadFailed), this);
     viewport_ = {0, 0, 540, 900};
+    ++openViews;
     place();
 }
+
+bool WebKitView::hasOpenViews() { return openViews > 0; }
 
 WebKitView::~WebKitView() { release(); }
 
 void WebKitView::release() {
     if (!window_) return;
+    --openViews;
     g_signal_handlers_disconnect_by_data(view_, this);
     webkit_web_view_stop_loading(view_);
     gtk_widget_destroy(window_);

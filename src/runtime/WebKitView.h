@@ -26,6 +26,8 @@ public:
     static bool isAvailable();
     // Runs GTK's pending work (events, WebKit's notices) without blocking.
     static void iterateMainContext();
+    // Whether a view's window is open: GTK then needs iterating every frame.
+    static bool hasOpenViews();
 
     explicit WebKitView(WindowOrigin windowOrigin = {});
     ~WebKitView() override;

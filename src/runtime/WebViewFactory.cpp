@@ -26,10 +26,14 @@ std::shared_ptr<WebView> WebViewFactory::create() {
     return std::make_shared<HeadlessWebView>(client_, cookies_);
 }
 
-void WebViewFactory::iterate() {
+bool WebViewFactory::iterate() {
 #ifdef HALVANE_HAVE_WEBKIT
-    if (useWebKit_) WebKitView::iterateMainContext();
+    if (useWebKit_) {
+        WebKitView::iterateMainContext();
+        return WebKitView::hasOpenViews();
+    }
 #endif
+    return false;
 }
 
 }  // namespace halvane::runtime

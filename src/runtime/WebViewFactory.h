@@ -23,8 +23,9 @@ public:
 
     std::shared_ptr<WebView> create();
     bool usesWebKit() const { return useWebKit_; }
-    // Runs the web views' pending work; the app loop calls it every frame.
-    void iterate();
+    // Runs the web views' pending work; the app loop calls it every frame. True while open views
+    // need it to go on every frame (their toolkit's events do not wake the loop).
+    bool iterate();
 
 private:
     HttpClient& client_;

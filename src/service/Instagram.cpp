@@ -1,8 +1,5 @@
 #include "service/Instagram.h"
 
-#include "model/Photo.h"
-#include "model/User.h"
-#include "model/UserEvent.h"
 #include "runtime/EncryptedLocalStore.h"
 #include "runtime/HttpEvents.h"
 #include "runtime/HttpLoader.h"
@@ -36,6 +33,15 @@ std::shared_ptr<runtime::Event> keep(runtime::Event& failure) {
     return std::make_shared<runtime::Event>(failure.type());
 }
 
+// The id member of a service user object; the service writes ids as texts, some clients as numbers.
+std::string userIDOf(const nlohmann::json& user) {
+    const auto id = user.find("id");
+    if (id == user.end()) return {};
+    if (id->is_string()) return id->get<std::string>();
+    if (id->is_number()) return id->dump();
+    return {};
+}
+
 }  // namespace
 
 struct Instagram::Impl {
@@ -66,6 +72,7 @@ bool Instagram::hasInstance() { return theInstance != nullptr; }
 
 Instagram::Instagram(InstagramDependencies deps) : impl_(std::make_unique<Impl>(std::move(deps))) {
     if (auto error = impl_->deps.settings.validationError()) throw std::invalid_argument(*error);
+    if (!impl_->deps.makeUser) throw std::invalid_argument("Instagram needs a maker of user records");
     if (!impl_->deps.closeBar) impl_->deps.closeBar = std::make_shared<WebViewCloseBar>();
     impl_->deps.closeBar->onClick = [this] { closeWebViewByUser(); };
 }
@@ -134,9 +141,7 @@ void Instagram::requestSelf() {
             return;
         }
         loggedInUserInstagramObject = data;
-        auto user = std::make_shared<User>();
-        user->loadUserBasicDataFromInstagramJSON(data);
-        loggedInUser = std::move(user);
+        loggedInUser = impl_->deps.makeUser(data);
         dispatchEventWith(LOGGED_IN);
     };
     auto onError = [this](InstagramURLLoader&, runtime::Event& failure) {
@@ -295,7 +300,7 @@ void Instagram::loadUserFollows(InstagramCompleteHandler onComplete, InstagramEr
         startRequest({"GET", *paginationNextURL, true, {}, {}}, std::move(onComplete), std::move(onError));
         return;
     }
-    const std::string userID = loggedInUser ? loggedInUser->id : std::string();
+    const std::string userID = loggedInUser ? userIDOf(loggedInUserInstagramObject) : std::string();
     startRequest({"GET", apiPath({"/v1/users/", userID, "/follows"}), false, {{"access_token", TOKEN}}, {}},
                  std::move(onComplete), std::move(onError));
 }
@@ -360,69 +365,55 @@ void Instagram::loadTagDetails(const std::string& tagID, InstagramCompleteHandle
                  std::move(onComplete), std::move(onError));
 }
 
-void Instagram::likePhoto(std::shared_ptr<Photo> photo, InstagramCompleteHandler onComplete,
+void Instagram::likePhoto(std::shared_ptr<LikeablePhoto> photo, InstagramCompleteHandler onComplete,
                           InstagramErrorHandler onError) {
     changeLike(std::move(photo), true, std::move(onComplete), std::move(onError));
 }
 
-void Instagram::unlikePhoto(std::shared_ptr<Photo> photo, InstagramCompleteHandler onComplete,
+void Instagram::unlikePhoto(std::shared_ptr<LikeablePhoto> photo, InstagramCompleteHandler onComplete,
                             InstagramErrorHandler onError) {
     changeLike(std::move(photo), false, std::move(onComplete), std::move(onError));
 }
 
-void Instagram::changeLike(std::shared_ptr<Photo> photo, bool like, InstagramCompleteHandler onComplete,
+void Instagram::changeLike(std::shared_ptr<LikeablePhoto> photo, bool like, InstagramCompleteHandler onComplete,
                            InstagramErrorHandler onError) {
     if (!photo) throw std::invalid_argument("likePhoto/unlikePhoto need a photo");
-    const auto url = apiPath({"/v1/media/", photo->id, "/likes"});
+    const auto url = apiPath({"/v1/media/", photo->mediaID(), "/likes"});
     InstagramURLLoader::Request request = like ? InstagramURLLoader::Request{"POST", url, false, {}, {{"access_token", TOKEN}}}
                                                : InstagramURLLoader::Request{"DELETE", url, false, {{"access_token", TOKEN}}, {}};
     // Only what the service confirmed changes the photo.
-    auto confirmed = [weakPhoto = std::weak_ptr<Photo>(photo), like,
+    auto confirmed = [weakPhoto = std::weak_ptr<LikeablePhoto>(photo), like,
                       onComplete = std::move(onComplete)](InstagramURLLoader& loader) {
-        if (auto photo = weakPhoto.lock()) {
-            photo->doesUserLike = like;
-            photo->likeCount += like ? 1 : -1;
-        }
+        if (auto photo = weakPhoto.lock()) photo->likeConfirmed(like);
         if (onComplete) onComplete(loader);
     };
     startRequest(std::move(request), std::move(confirmed), std::move(onError));
 }
 
-void Instagram::submitComment(std::shared_ptr<Photo> photo, const std::string& comment,
+void Instagram::submitComment(std::shared_ptr<LikeablePhoto> photo, const std::string& comment,
                               InstagramCompleteHandler onComplete, InstagramErrorHandler onError) {
     if (!photo) throw std::invalid_argument("submitComment needs a photo");
-    startRequest({"POST", apiPath({"/v1/media/", photo->id, "/comments"}), false, {},
+    startRequest({"POST", apiPath({"/v1/media/", photo->mediaID(), "/comments"}), false, {},
                   {{"access_token", TOKEN}, {"text", comment}}},
                  std::move(onComplete), std::move(onError));
 }
 
-void Instagram::changeUserFollowState(std::shared_ptr<User> user, std::function<void()> onComplete,
+void Instagram::changeUserFollowState(std::shared_ptr<FollowableUser> user, std::function<void()> onComplete,
                                       std::function<void()> onError) {
     if (!user) throw std::invalid_argument("changeUserFollowState needs a user");
-    if (user->changingFollowState) return;
-    user->changingFollowState = true;
-    // A pending request to a private account is withdrawn, like a follow.
-    const std::string action = user->outgoingRelationshipStatus == "none" ? "follow" : "unfollow";
-    std::weak_ptr<User> weakUser = user;
+    const auto action = user->beginFollowStateChange();
+    if (!action) return;
+    std::weak_ptr<FollowableUser> weakUser = user;
     auto changed = [this, weakUser, onComplete = std::move(onComplete)](InstagramURLLoader& loader) {
-        if (auto user = weakUser.lock()) {
-            user->readFollowStateFromInstagramJSON(loader.data["data"]);
-            user->changingFollowState = false;
-            UserEvent event(UserEvent::FOLLOW_STATE_CHANGED, user);
-            dispatchEvent(event);
-        }
+        if (auto user = weakUser.lock()) user->followStateChanged(*this, loader.data["data"]);
         if (onComplete) onComplete();
     };
     auto failed = [this, weakUser, onError = std::move(onError)](InstagramURLLoader&, runtime::Event& failure) {
-        if (auto user = weakUser.lock()) {
-            user->changingFollowState = false;
-            UserEvent event(UserEvent::FOLLOW_STATE_CHANGE_FAILED, user, &failure);
-            dispatchEvent(event);
-        }
+        if (auto user = weakUser.lock()) user->followStateChangeFailed(*this, failure);
         if (onError) onError();
     };
-    startRequest({"POST", apiPath({"/v1/users/", user->id, "/relationship"}), false, {},
-                  {{"access_token", TOKEN}, {"action", action}}},
+    startRequest({"POST", apiPath({"/v1/users/", user->followID(), "/relationship"}), false, {},
+                  {{"access_token", TOKEN}, {"action", *action}}},
                  std::move(changed), std::move(failed));
 }
 

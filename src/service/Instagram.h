@@ -2,8 +2,10 @@
 
 #include "runtime/EventDispatcher.h"
 #include "runtime/Geometry.h"
+#include "service/FollowableUser.h"
 #include "service/InstagramSettings.h"
 #include "service/InstagramURLLoader.h"
+#include "service/LikeablePhoto.h"
 
 #include <nlohmann/json.hpp>
 
@@ -23,8 +25,7 @@ class LocationChangeEvent;
 
 namespace halvane {
 
-class User;
-class Photo;
+class User;  // the data model's account; the client only holds it
 class WebViewCloseBar;
 
 struct InstagramDependencies {
@@ -38,6 +39,8 @@ struct InstagramDependencies {
     std::shared_ptr<WebViewCloseBar> closeBar;
     // Width and height of the stage, for the web view's viewport; 540 x 960 when not given.
     std::function<runtime::Point()> stageSize;
+    // Makes the logged-in user's record from the service's user object.
+    std::function<std::shared_ptr<User>(const nlohmann::json&)> makeUser;
 };
 
 // The app's one client of the photo service: the session (token, login through the service's web
@@ -89,12 +92,12 @@ public:
                           InstagramErrorHandler onError);
     void loadTagDetails(const std::string& tagID, InstagramCompleteHandler onComplete,
                         InstagramErrorHandler onError);
-    void likePhoto(std::shared_ptr<Photo> photo, InstagramCompleteHandler onComplete, InstagramErrorHandler onError);
-    void unlikePhoto(std::shared_ptr<Photo> photo, InstagramCompleteHandler onComplete,
+    void likePhoto(std::shared_ptr<LikeablePhoto> photo, InstagramCompleteHandler onComplete, InstagramErrorHandler onError);
+    void unlikePhoto(std::shared_ptr<LikeablePhoto> photo, InstagramCompleteHandler onComplete,
                      InstagramErrorHandler onError);
-    void submitComment(std::shared_ptr<Photo> photo, const std::string& comment, InstagramCompleteHandler onComplete,
+    void submitComment(std::shared_ptr<LikeablePhoto> photo, const std::string& comment, InstagramCompleteHandler onComplete,
                        InstagramErrorHandler onError);
-    void changeUserFollowState(std::shared_ptr<User> user, std::function<void()> onComplete,
+    void changeUserFollowState(std::shared_ptr<FollowableUser> user, std::function<void()> onComplete,
                                std::function<void()> onError);
 
     const InstagramSettings& settings() const;
@@ -113,7 +116,7 @@ private:
     void releaseLoader(const InstagramURLLoader* loader);
     // The API host's address of a path whose odd parts are identifiers to encode.
     std::string apiPath(std::initializer_list<std::string_view> parts) const;
-    void changeLike(std::shared_ptr<Photo> photo, bool like, InstagramCompleteHandler onComplete,
+    void changeLike(std::shared_ptr<LikeablePhoto> photo, bool like, InstagramCompleteHandler onComplete,
                     InstagramErrorHandler onError);
 
     // Token rejections: the first starts a re-login; a rejection of the token that re-login gave,

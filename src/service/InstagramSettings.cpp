@@ -100,8 +100,10 @@ std::string InstagramSettings::apiURL(std::string_view path) const {
 std::optional<std::string> InstagramSettings::validationError() const {
     if (auto error = hostError("web host", webHost)) return error;
     if (auto error = hostError("API host", apiHost)) return error;
+    // ASCII classes: std::isalnum follows the locale.
     const bool clientIDUsable = !clientID.empty() && std::ranges::all_of(clientID, [](unsigned char c) {
-        return std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~';
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+               c == '.' || c == '~';
     });
     if (!clientIDUsable)
         return "The client id \"" + clientID + "\" must be a non-empty text of letters, digits, '-', '_', '.' or '~'.";

@@ -1,4 +1,6 @@
 #include "shell/Halvane.h"
+#include "SearchView/SearchView.h"
+#include "screens/UsersAndTagsView.h"
 
 #include "controls/MessageBox.h"
 #include "graphics/ImageRepository.h"
@@ -87,7 +89,9 @@ void Halvane::onActivate() {
         images.loadedLargeBitmapsCount = 0;
     }
     // The screens' session counters are reset here as the screens land: PhotoStreamView's views,
-    // video views, likes and nine-view usages, SearchView's searches, UsersAndTagsView's views.
+    // video views, likes and nine-view usages.
+    SearchView::searchCount = 0;
+    UsersAndTagsView::viewsCount = 0;
     // The renderer stays stopped while a video is loaded (VideoControl::isVideoLoaded) once the video
     // player lands.
     application_.renderer().start();
@@ -109,7 +113,7 @@ void Halvane::onDeactivate() {
     const int usedDays = AppData::hasInstance() ? AppData::instance().usedDaysCount : 0;
     // The screens' counters are 0 until the screens that count them land.
     const int photoStreamViews = 0, videoViews = 0, likes = 0, nineViewUsages = 0;
-    const int usersAndTagsViews = 0, searches = 0;
+    const int usersAndTagsViews = UsersAndTagsView::viewsCount, searches = SearchView::searchCount;
 
     auto& analytics = Analytics::instance();
     analytics.logEvent("SessionSummary1", {{"UsedDaysCount", usedDays},

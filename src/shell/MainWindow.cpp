@@ -1,7 +1,10 @@
 #include "shell/MainWindow.h"
+#include "PhotoStreamView/PhotoStreamView.h"
+#include "SearchView/SearchView.h"
+#include "screens/UsersAndTagsView.h"
 #include "video/VideoControl.h"
 
-#include "controls/Control.h"
+#include "graphics/Control.h"
 #include "graphics/FTELabel.h"
 #include "graphics/ImageRepository.h"
 #include "graphics/TextMeasurer.h"
@@ -75,6 +78,7 @@ void MainWindow::onAddedToStage() {
     UsersAndTagsCache::initInstance();
     TextMeasurer::initInstance();
     Constants::initSizeConstants(W, H);
+    TextMeasurer::initTextBoxLineHeight();
     PhotosListNinePhotosItemView::initializeSizes(W, H);
     ImageRepository::Dependencies images{services_.http, services_.application.tasks(), W, H};
     if (services_.imagesDirectory) images.imagesDirectory = *services_.imagesDirectory;
@@ -85,7 +89,8 @@ void MainWindow::onAddedToStage() {
     UserData::initInstance(services_.database);
     Instagram::initInstance({services_.instagramSettings, services_.http, services_.encryptedStore,
                              services_.application.tasks(), services_.createWebView, services_.closeBar,
-                             [stage = &stage] { return runtime::Point{stage->stageWidth(), stage->stageHeight()}; }});
+                             [stage = &stage] { return runtime::Point{stage->stageWidth(), stage->stageHeight()}; },
+                             &User::fromInstagramJSON});
     // Listens to the client's notices and the repository's "ImageDeleted".
     refreshCycle_ = std::make_shared<RefreshCycle>(*this);
     refreshCycle_->listen();
@@ -117,23 +122,33 @@ void MainWindow::onStripClick(const std::shared_ptr<PhotoStream>& photoStream, c
 }
 
 void MainWindow::showUserView(const std::shared_ptr<PhotoStream>& user, const std::shared_ptr<Photo>& photo) {
-    // The photo-stream screen lands in a later step.
-    (void)user;
-    (void)photo;
+    // No screen goes over the loading screen before the list exists.
+    if (displayStack_.empty() || !user || !stage() || !beginTransition()) return;
+    auto screen = std::make_shared<PhotoStreamView>(services_.application.juggler(), services_.application.timers());
+    addChild(screen);
+    screen->setExplicitSize(int(stage()->stageWidth()), int(stage()->stageHeight()));
+    screen->showUser(user, photo);
+    pushSpriteToDisplayStach(screen);
 }
 
 void MainWindow::showSearchView() {
-    // The search screen lands in a later step.
+    if (displayStack_.empty() || inTransition_ || !stage()) return;
+    auto view = std::make_shared<SearchView>(services_.application.timers());
+    if (!showScreen(view)) return;
+    searchView = std::move(view);
 }
 
 void MainWindow::hideSearchView() { hideScreen(); }
 
 void MainWindow::showUsersAndTagsView(const std::shared_ptr<CommentControl>& commentControl,
                                       const std::vector<std::string>& userNames, const std::vector<std::string>& tags) {
-    // The users-and-tags screen lands in a later step.
-    (void)commentControl;
-    (void)userNames;
-    (void)tags;
+    if (displayStack_.empty() || !commentControl || !stage() || !beginTransition()) return;
+    auto screen = std::make_shared<UsersAndTagsView>(services_.application.timers());
+    addChild(screen);
+    screen->setExplicitSize(int(stage()->stageWidth()), int(stage()->stageHeight()));
+    screen->validate();
+    screen->load(commentControl, userNames, tags);
+    pushSpriteToDisplayStach(screen);
 }
 
 void MainWindow::resize() {
@@ -341,6 +356,9 @@ void MainWindow::popSpriteFromDisplayStack(bool returnToMainWindow) {
     placeScreen(*newTop, PHOTO_VIEW_TRANSITION_MIN_SCALE, 0);
     newTop->setVisible(true);
     animateScreen(newTop, 1, 1);
+    // However the search screen left the stack, the window no longer holds it.
+    if (searchView && std::find(displayStack_.begin(), displayStack_.end(), searchView) == displayStack_.end())
+        searchView.reset();
 }
 
 // --- refresh cycle --------------------------------------------------------------------------------
@@ -378,6 +396,7 @@ void MainWindow::dispose() {
     for (const auto& screen : displayStack_) juggler.removeTweens(screen.get());
     displayStack_.clear();
     list_.reset();
+    searchView.reset();
     addedToStage_.reset();
     keyDown_.reset();
     imageRepositoryReady_.reset();

@@ -29,6 +29,7 @@ class FTELabel;
 class Photo;
 class PhotoStream;
 class RefreshCycle;
+class SearchView;
 class User;
 class WebViewCloseBar;
 
@@ -85,6 +86,8 @@ public:
     const std::vector<std::shared_ptr<runtime::DisplayObjectContainer>>& displayStack() const { return displayStack_; }
     bool inTransition() const override { return inTransition_; }
     const std::vector<std::shared_ptr<User>>& followedUsers() const override { return users; }
+    // The open search screen, or null.
+    std::shared_ptr<SearchView> searchView;
 
     // Pushes a screen with the forward transition: added as the topmost child and, when it is a
     // Control, sized to the stage and validated. Ignored (false) during a transition and before the
@@ -131,7 +134,7 @@ public:
 
     // --- main list --------------------------------------------------------------------------------
     // A tap on a strip of any list of strips: opens that stream's screen, at the photo when there
-    // is one (the photo-stream screen comes in a later step).
+    // is one (the stream cell opens page 0).
     void onStripClick(const std::shared_ptr<PhotoStream>& photoStream, const std::shared_ptr<Photo>& photo = nullptr);
     // Null before the start-up wiring.
     RefreshCycle* refreshCycle() const { return refreshCycle_.get(); }

@@ -4,6 +4,7 @@
 #include "graphics/ImageRepository.h"
 #include "graphics/ImageRepositoryEvent.h"
 #include "model/Photo.h"
+#include "model/PhotoStream.h"
 #include "model/PhotoStreamEvent.h"
 #include "model/SafeJson.h"
 #include "model/User.h"
@@ -48,6 +49,22 @@ std::string describeError(const runtime::Event& error) {
 const nlohmann::json* pageData(const nlohmann::json& answer) {
     const nlohmann::json* data = safejson::member(answer, "data");
     return data && data->is_array() ? data : nullptr;
+}
+
+// Nothing is known yet: the mark is at its default.
+bool isEmptyMark(const UserData& userData) { return userData.newestPhotoCreatedTime <= 0; }
+
+// Newer by time; of one second, the later id (the one the service lists first).
+bool isNewerThanMark(const Photo& photo, const UserData& userData) {
+    if (photo.createdTime != userData.newestPhotoCreatedTime) return photo.createdTime > userData.newestPhotoCreatedTime;
+    return photo.id != userData.newestPhotoID && isNewerMediaID(photo.id, userData.newestPhotoID);
+}
+
+bool setMarkIfNewer(const std::shared_ptr<Photo>& photo, UserData& userData) {
+    if (!photo || !isNewerThanMark(*photo, userData)) return false;
+    userData.newestPhotoID = photo->id;
+    userData.newestPhotoCreatedTime = photo->createdTime;
+    return true;
 }
 
 std::optional<std::string> paginationText(const nlohmann::json& answer, std::string_view key) {
@@ -224,6 +241,8 @@ void RefreshCycle::syncWithInstagram() {
         lastNewestPhotoID_.reset();
         lastNewestPhotoCreatedTime_ = 0;
     }
+    loadsMoveTheMark_ = isEmptyMark(UserData::instance());
+    newestLoadedPhoto_.reset();
     userToLoadIndex_ = 0;
     encounteredErrorWhileLoadingNewUsers_ = false;
     currentlyLoadingNewUsersCount_ = 0;
@@ -240,7 +259,11 @@ void RefreshCycle::loadNewUsers() {
         while (userToLoadIndex_ < users.size() &&
                (users[userToLoadIndex_]->wasLoaded || loadingUsers_.contains(users[userToLoadIndex_].get())))
             ++userToLoadIndex_;
-        if (userToLoadIndex_ < users.size() && currentlyLoadingNewUsersCount_ < MAX_USERS_TOO_LOAD_AT_ONCE) {
+        // A user whose first page is on its way already (asked for by a cycle that gave way or failed,
+        // or by its screen) is waited for, not asked again; it counts against the limit all the same.
+        const bool alreadyAsked = userToLoadIndex_ < users.size() && users[userToLoadIndex_]->isFetchingMorePhotos();
+        if (userToLoadIndex_ < users.size() &&
+            (alreadyAsked || currentlyLoadingNewUsersCount_ < MAX_USERS_TOO_LOAD_AT_ONCE)) {
             runtime::log::debug("Loading user: " + std::to_string(userToLoadIndex_));
             ++currentlyLoadingNewUsersCount_;
             std::shared_ptr<User> user = users[userToLoadIndex_];
@@ -264,6 +287,7 @@ void RefreshCycle::loadNewUsers() {
                     }
                 }));
             ++userToLoadIndex_;
+            if (alreadyAsked) continue;
             user->loadPhotos();
             // The request may have been refused at once and ended the cycle.
             if (!running_) return;
@@ -282,7 +306,10 @@ void RefreshCycle::onUserLoaded(const std::shared_ptr<User>& user) {
     loadingUsers_.erase(user.get());
     if (encounteredErrorWhileLoadingNewUsers_) return;
     --currentlyLoadingNewUsersCount_;
-    updateNewestPhoto(*user);
+    if (loadsMoveTheMark_) updateNewestPhoto(*user);
+    if (const auto photo = user->getMostRecentPhoto();
+        photo && (!newestLoadedPhoto_ || photo->createdTime > newestLoadedPhoto_->createdTime))
+        newestLoadedPhoto_ = photo;
     loadNewUsers();
 }
 
@@ -295,14 +322,7 @@ void RefreshCycle::onUserLoadFailed(const std::shared_ptr<User>& user, runtime::
     onInstagramError(&error);
 }
 
-void RefreshCycle::updateNewestPhoto(const User& user) {
-    const auto photo = user.getMostRecentPhoto();
-    auto& userData = UserData::instance();
-    if (photo && photo->createdTime > userData.newestPhotoCreatedTime) {
-        userData.newestPhotoID = photo->id;
-        userData.newestPhotoCreatedTime = photo->createdTime;
-    }
-}
+void RefreshCycle::updateNewestPhoto(const User& user) { setMarkIfNewer(user.getMostRecentPhoto(), UserData::instance()); }
 
 // --- feed -----------------------------------------------------------------------------------------
 
@@ -331,16 +351,22 @@ void RefreshCycle::onFeedLoaded(const nlohmann::json& answer) {
     }
     ++feedPage_;
     const auto& userData = UserData::instance();
-    bool stop = feedPage_ == 1 && records->empty();
+    bool stop = false;
+    std::size_t photosOnPage = 0;
     // The whole page is read: photos after a known one may still be new.
     for (const auto& record : *records) {
         auto photo = Photo::fromInstagramObject(record);
-        if (photo && photo->createdTime >= userData.newestPhotoCreatedTime && photo->id != userData.newestPhotoID) {
+        // A record that is no photo (not an object, no id) says nothing of where the feed stands.
+        if (!photo) continue;
+        ++photosOnPage;
+        if (photo->createdTime >= userData.newestPhotoCreatedTime && photo->id != userData.newestPhotoID) {
             feedPhotos_.push_back(std::move(photo));
         } else {
             stop = true;
         }
     }
+    // A first page without photos: nothing is new.
+    if (feedPage_ == 1 && photosOnPage == 0) stop = true;
     const auto next = paginationText(answer, "next_max_id");
     if (!next && !stop) {
         // The feed ran out above the newest photo known: too much is missing to patch it in.
@@ -357,19 +383,21 @@ void RefreshCycle::onFeedLoaded(const nlohmann::json& answer) {
 
 void RefreshCycle::processFeed() {
     runtime::log::debug("Feed had " + std::to_string(feedPhotos_.size()) + " new photos");
+    // The mark ends on the newest photo of all: of the feed, or of a user loaded by this cycle.
     auto& userData = UserData::instance();
-    if (!feedPhotos_.empty()) {
-        userData.newestPhotoID = feedPhotos_.front()->id;
-        userData.newestPhotoCreatedTime = feedPhotos_.front()->createdTime;
-    }
+    bool changed = setMarkIfNewer(feedPhotos_.empty() ? nullptr : feedPhotos_.front(), userData);
+    changed = setMarkIfNewer(newestLoadedPhoto_, userData) || changed;
+    newestLoadedPhoto_.reset();
     for (auto& photo : feedPhotos_) {
         const auto owner = std::find_if(window_.users.begin(), window_.users.end(),
                                         [&](const auto& user) { return user->id == photo->userID; });
-        // A photo of an account not among the users has no strip to go to.
-        if (owner != window_.users.end()) (*owner)->addPhoto(photo);
+        // A photo of an account not among the users has no strip to go to. One the owner holds
+        // already (a user loaded by this cycle, the twin of a post of the mark's second) changes
+        // nothing.
+        if (owner != window_.users.end()) changed = (*owner)->addPhoto(photo) || changed;
     }
     sortUsersChronologically();
-    if (!feedPhotos_.empty()) window_.saveUsersToUserData();
+    if (changed) window_.saveUsersToUserData();
     feedPhotos_.clear();
     loadUsersIntoList();
 }
@@ -452,14 +480,18 @@ void RefreshCycle::onWebViewClosed() {
 void RefreshCycle::onFollowStateChanged(const std::shared_ptr<User>& user) {
     auto& users = window_.users;
     if (user->isFollowingUser()) {
-        auto at = users.begin();
-        for (; at != users.end(); ++at) {
-            if ((*at)->id == user->id) break;
-            if (User::compareUsersChronologically(user, *at) < 0) break;
-        }
-        if (at == users.end() || (*at)->id != user->id) {
+        // Another object of a listed account (its screen's, a mention's) may sort before the listed
+        // one; the account is listed once, as the list itself keeps it.
+        const bool listed =
+            std::any_of(users.begin(), users.end(), [&](const auto& known) { return known->id == user->id; });
+        if (!listed) {
+            const auto at = std::find_if(users.begin(), users.end(), [&](const auto& known) {
+                return User::compareUsersChronologically(user, known) < 0;
+            });
             users.insert(at, user);
-            updateNewestPhoto(*user);
+            // Its photos do not move a mark the feed has reached: the feed still has to be read
+            // down to that mark for the other accounts' posts.
+            if (isEmptyMark(UserData::instance())) updateNewestPhoto(*user);
             window_.saveUsersToUserData();
         }
         if (auto* list = this->list()) list->insertUserChronologically(user);

@@ -78,6 +78,7 @@ private:
     void loadNewUsers();
     void onUserLoaded(const std::shared_ptr<User>& user);
     void onUserLoadFailed(const std::shared_ptr<User>& user, runtime::Event& error);
+    // Moves the newest-photo mark to the user's most recent photo when that is newer.
     void updateNewestPhoto(const User& user);
     void loadFeed();
     void requestFeedPage(std::optional<std::string> maxID);
@@ -109,6 +110,12 @@ private:
         runtime::SubscriptionBag listening;
     };
     std::unordered_map<const User*, LoadingUser> loadingUsers_;
+    // The feed is read down to the mark as it stood before this cycle's new users were loaded, or
+    // a known account's post older than a newcomer's newest would never be filed. Only when nothing
+    // is known yet (first start, full reload) do the loads move the mark, and the feed stops there.
+    bool loadsMoveTheMark_ = false;
+    // The newest photo the loads brought, for the mark once the feed is merged.
+    std::shared_ptr<Photo> newestLoadedPhoto_;
     std::vector<std::shared_ptr<Photo>> feedPhotos_;
     int feedPage_ = 0;
     std::optional<std::string> lastNewestPhotoID_;

@@ -1,6 +1,6 @@
 #include "graphics/NegativeTexture.h"
 
-#include "controls/CornerBackButton.h"
+#include "graphics/CornerBandTexture.h"
 #include "graphics/SmoothQuad.h"
 #include "app/Constants.h"
 
@@ -104,7 +104,7 @@ TEST(NegativeTextureTest, PixelsHolesGradientAndTransparentEdgeRows) {
 
 TEST(CornerBandTest, TopRowTransparentTheRestTranslucentWhite) {
     Constants::initSizeConstants(540, 960);
-    runtime::Bitmap band = CornerBackButton::drawBand();
+    runtime::Bitmap band = CornerBandTexture::drawBand();
     Constants::reset();
     ASSERT_EQ(band.width(), 10);
     ASSERT_EQ(band.height(), int(540 * std::tan(0.1)));

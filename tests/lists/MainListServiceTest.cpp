@@ -137,6 +137,8 @@ TEST_F(MainListServiceTest, StripsOfTheFollowedAccountsScrollAndPage) {
     for (int i = 0; i < 12 && !completed && !stream->noMorePhotos; ++i) {
         app.drag({500, y}, {60, y + 44}, 8);
         settle();
+        // A page asked for arrives in the network's time, not the frames'.
+        if (stream->isFetchingMorePhotos()) fx.runUntil([&] { return !stream->isFetchingMorePhotos(); });
     }
     EXPECT_TRUE(completed || stream->noMorePhotos);
     EXPECT_GT(stream->getPhotoCount(), before);

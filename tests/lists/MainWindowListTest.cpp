@@ -34,6 +34,12 @@ TEST(MainWindowList, RefreshFillsTheStripsThatScrollAndReportTaps) {
     t.app.tap(w * 0.1, firstStripY);
     ASSERT_EQ(tapped.size(), 1u);
     EXPECT_EQ(tapped[0], users[0]);
+    // The tap opened the account's screen; back closes it again.
+    t.app.advance(1.1);
+    ASSERT_EQ(t.window().displayStack().size(), 2u);
+    t.app.keyBack();
+    t.app.advance(1.1);
+    ASSERT_EQ(t.window().displayStack().size(), 1u);
 
     t.app.drag({w / 2, h * 0.9}, {w / 2, h * 0.3}, 6);
     t.app.advance(3);

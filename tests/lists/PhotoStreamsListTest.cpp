@@ -3,6 +3,7 @@
 #include "ListsFixture.h"
 #include "lists/PhotoStreamsListItemRenderer.h"
 #include "lists/PhotoStreamsListPhotoStreamItem.h"
+#include "lists/PhotoStreamsListVerticalLayout.h"
 #include "runtime/NativeOverlay.h"
 #include "runtime/SdlInput.h"
 #include "app/Constants.h"
@@ -196,6 +197,22 @@ TEST_F(PhotoStreamsListTest, RowsInViewPlusOneHaveRenderersAndStripsAreTilted) {
     EXPECT_FALSE(spacer->photoStreamItemView()->visible());
     EXPECT_DOUBLE_EQ(spacer->layoutHeight(), PhotoStreamsListItemRenderer::spacerHeight(540));
     EXPECT_LE(list->activeItemRenderers().size(), 6u);
+}
+
+TEST_F(PhotoStreamsListTest, ARowThatLeftTheTopStaysBoundWhileItsTurnedEndShows) {
+    addUsers(20);
+    // Row 1 is the first strip: 119 to 311. Its turned right end reaches lower still.
+    const double rowBottom = 100 + 19 + Constants::STRIP_HEIGHT;
+    const double overhang = PhotoStreamsListVerticalLayout::turnedOverhang(540);
+    EXPECT_GT(overhang, 50);
+    for (auto [past, bound] : std::vector<std::pair<double, bool>>{{-5, true}, {20, true}, {overhang - 2, true},
+                                                                    {overhang + 2, false}}) {
+        SCOPED_TRACE(past);
+        list->setVerticalScrollPosition(rowBottom + past);
+        stage->validate();
+        EXPECT_EQ(rendererOf(1) != nullptr, bound);
+        EXPECT_LE(list->activeItemRenderers().size(), 6u);
+    }
 }
 
 TEST_F(PhotoStreamsListTest, HiddenListHoldsNoRenderersAndStripsOnScreenComeBackAtTheirOffsets) {

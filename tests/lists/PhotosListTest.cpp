@@ -291,6 +291,29 @@ TEST_F(NegativeTest, RowSitsBetweenTheBordersWithStripGaps) {
     EXPECT_EQ(negative->getChildIndex(negative->negativeBackground().get()), 0);
 }
 
+TEST_F(NegativeTest, ATurnedStripBindsTheCellWhoseCornerShowsPastItsView) {
+    auto stream = user("twenty", 20);
+    negative->loadPhotoStream(stream);
+    stage->validate();
+    const auto& list = negative->photosList();
+    // The cell starting 5 pixels past the view's end: off the view, and upright off the stage too.
+    const int index = 5;
+    const double start = list->layout().itemStart(index);
+    list->setHorizontalScrollPosition(start - 545);
+    stage->validate();
+    EXPECT_EQ(list->itemRendererAt(index), nullptr);
+    // Turned as in the main list, the strip's lower edge brings it on screen at the right edge.
+    negative->setRotation(Constants::STRIP_ROTATION);
+    list->invalidate();
+    stage->validate();
+    auto* cell = list->itemRendererAt(index);
+    ASSERT_NE(cell, nullptr);
+    const auto bounds = cell->displayObject()->getBounds(stage.get());
+    EXPECT_LT(bounds.x, 540);
+    // Nothing beyond what shows: the next cell stays unbound.
+    EXPECT_EQ(list->itemRendererAt(index + 1), nullptr);
+}
+
 TEST_F(NegativeTest, TapsOnCellsReachTheWindowButDragsAndMainListScrollsDoNot) {
     auto stream = user("twenty", 20);
     negative->loadPhotoStream(stream);

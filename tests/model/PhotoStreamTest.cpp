@@ -21,7 +21,7 @@ std::vector<std::string> ids(const PhotoStream& stream) {
     return result;
 }
 
-TEST(PhotoStreamTest, AddPhotoFilesByTimeAndDropsDuplicatesAtTheirPlace) {
+TEST(PhotoStreamTest, AddPhotoFilesByTimeAndNeverTwiceByID) {
     PhotoStream stream;
     stream.addPhoto(photoAt("b", 200));
     stream.addPhoto(photoAt("a", 100));
@@ -34,9 +34,10 @@ TEST(PhotoStreamTest, AddPhotoFilesByTimeAndDropsDuplicatesAtTheirPlace) {
     stream.addPhoto(photoAt("b2", 200));  // equal time, other id: filed before
     EXPECT_EQ(ids(stream), (std::vector<std::string>{"c", "b2", "b", "a"}));
 
-    // A duplicate is only recognised at the insertion point: "b" with another time is filed again.
+    // An id already held, wherever its time would file it, is not filed again.
     stream.addPhoto(photoAt("b", 50));
-    EXPECT_EQ(ids(stream), (std::vector<std::string>{"c", "b2", "b", "a", "b"}));
+    stream.addPhoto(photoAt("b", 400));
+    EXPECT_EQ(ids(stream), (std::vector<std::string>{"c", "b2", "b", "a"}));
 }
 
 TEST(PhotoStreamTest, PhotosNewerThanTheBaselineAreNew) {
@@ -83,14 +84,20 @@ TEST(PhotoStreamTest, LocalRecordKeepsTheNewestTwentyAndSetsTheBaseline) {
     EXPECT_EQ(restored.getMostRecentPhoto()->id, "34");
 }
 
-TEST(PhotoStreamTest, StreamStoredEmptyMakesEveryLaterPhotoNew) {
+// A stream known to be empty, stored so or received so, takes every later photo as new.
+TEST(PhotoStreamTest, StreamKnownEmptyMakesEveryLaterPhotoNew) {
     PhotoStream restored;
     restored.fromJSON(PhotoStream().toJSON());
     EXPECT_DOUBLE_EQ(restored.newestLocalPhotoCreatedTime, 0);
     EXPECT_EQ(restored.getMostRecentPhoto(), nullptr);
-    auto first = photoAt("1", 5);
-    restored.addPhoto(first);
-    EXPECT_TRUE(first->isNew);
+    PhotoStream received;
+    received.loadPhotosFromInstagramJSON(Json::array());
+    for (PhotoStream* stream : {&restored, &received}) {
+        stream->markRefreshNeeded();
+        auto first = photoAt("1", 5);
+        stream->addPhoto(first);
+        EXPECT_TRUE(first->isNew) << (stream == &restored ? "restored" : "received");
+    }
 }
 
 TEST(PhotoStreamTest, MarkRefreshNeededMovesTheBaselineToTheNewestPhoto) {

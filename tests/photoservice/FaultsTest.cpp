@@ -160,6 +160,37 @@ TEST_F(FaultsTest, AStalledBodyEndsWhenTheServiceStops) {
     EXPECT_FALSE(body.empty());
 }
 
+// Set over HTTP as a test of the app would: a held request answers only once its fault is released;
+// extra records lead the answer's list.
+TEST_F(FaultsTest, AHeldRequestWaitsForItsReleaseAndExtraRecordsLeadTheList) {
+    httplib::Client admin(service.baseUrl());
+    httplib::Headers key{{"X-Admin-Key", service.adminKey()}};
+    auto held = admin.Post("/admin/faults", key, R"({"path":"/v1/users/self/","held":true,"times":1})",
+                           "application/json");
+    ASSERT_EQ(held->status, 200) << held->body;
+    auto request = std::async(std::launch::async, [&] {
+        httplib::Client fresh(service.baseUrl());
+        return fresh.Get(self)->status;
+    });
+    EXPECT_EQ(request.wait_for(200ms), std::future_status::timeout);
+    const auto id = json::parse(held->body)["id"].get<int>();
+    ASSERT_EQ(admin.Post("/admin/faults/release?id=" + std::to_string(id), key, "", "text/plain")->status, 200);
+    ASSERT_EQ(request.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(request.get(), 200);
+
+    auto extra = admin.Post("/admin/faults", key,
+                            R"({"path":"/v1/users/self/feed/?","kind":"extra","records":[42,{"type":"image"}]})",
+                            "application/json");
+    ASSERT_EQ(extra->status, 200) << extra->body;
+    auto feed = client.get("/v1/users/self/feed?access_token=" + token);
+    ASSERT_EQ(feed.status, 200);
+    const auto& data = feed.body["data"];
+    ASSERT_GE(data.size(), 3u);
+    EXPECT_EQ(data[0], 42);
+    EXPECT_EQ(data[1], json({{"type", "image"}}));
+    EXPECT_TRUE(data[2].contains("id"));
+}
+
 TEST_F(FaultsTest, FaultsCanBeSetOverHttpWithTheAdminKey) {
     httplib::Client admin(service.baseUrl());
     auto refused = admin.Post("/admin/faults", R"({"kind":"error","status":502})", "application/json");

@@ -1,4 +1,4 @@
-#include "controls/Control.h"
+#include "graphics/Control.h"
 #include "runtime/EnterFrameEvent.h"
 #include "runtime/KeyboardEvent.h"
 #include "runtime/NativeOverlay.h"
@@ -11,6 +11,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -71,6 +73,7 @@ TEST(ApplicationTest, FrameRunsItsStepsInFixedOrder) {
     auto enterFrame = quad->addEventListener(Event::ENTER_FRAME, [&] {
         trace.push_back("enterFrame");
         control->invalidateSize();
+        quad->setX(quad->x() + 1);  // something to draw
     });
     Timer timer(app.timers(), 1, 1);
     auto tick = timer.addEventListener(Timer::TIMER, [&] { trace.push_back("timers"); });
@@ -81,6 +84,65 @@ TEST(ApplicationTest, FrameRunsItsStepsInFixedOrder) {
 
     test.press(10, 10);
     EXPECT_EQ(trace, (Trace{"tasks", "hook", "input", "enterFrame", "timers", "juggler", "validation", "render"}));
+}
+
+TEST(ApplicationTest, FramesDrawOnlyWhatChanged) {
+    TestApp test;
+    Trace trace;
+    auto quad = test.stage().addChild(std::make_shared<TracedQuad>(trace));
+    auto image = test.stage().addChild(std::make_shared<Quad>(10, 10));
+    test.nextFrame();
+    const std::uint64_t drawn = test.app().drawnFrameCount();
+    trace.clear();
+    test.advance(0.5);
+    EXPECT_EQ(test.app().drawnFrameCount(), drawn);  // nothing changed
+
+    // Each change of what is drawn draws one frame; setting a value again unchanged draws none.
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"position", [&] { quad->setX(5); }},
+        {"same position", [&] { quad->setX(5); }},
+        {"alpha", [&] { quad->setAlpha(0.5); }},
+        {"colour", [&] { image->setColor(0x123456); }},
+        {"same colour", [&] { image->setColor(0x123456); }},
+        {"child list", [&] { test.stage().removeChild(image.get()); }},
+        {"clip", [&] { test.stage().setClipRect(Rectangle{0, 0, 50, 50}); }},
+        {"stage colour", [&] { test.stage().setColor(0x222222); }},
+    };
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        const std::uint64_t before = test.app().drawnFrameCount();
+        change();
+        test.advance(0.1);
+        const bool same = std::string(what).starts_with("same");
+        EXPECT_EQ(test.app().drawnFrameCount() - before, same ? 0u : 1u);
+    }
+    // Headless frames walk the display list but draw no pixels; a screenshot draws them.
+    EXPECT_FALSE(trace.empty());
+    EXPECT_EQ(test.renderToBitmap().width(), 320);
+}
+
+TEST(ApplicationTest, AnIdleLoopSleepsAndWakesForPostedTasks) {
+    ApplicationOptions options;
+    options.width = 100;
+    options.height = 200;
+    Application app(std::move(options));
+    app.runFrame();
+    bool ran = false;
+    std::uint64_t framesWhenRun = 0;
+    std::thread worker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        app.tasks().post([&] {
+            ran = true;
+            framesWhenRun = app.frameCount();
+            app.quit();
+        });
+    });
+    long long frames = app.run({.seconds = 5});
+    worker.join();
+    EXPECT_TRUE(ran);
+    // At 60 a second it would have run about 18 frames before the task came.
+    EXPECT_LT(framesWhenRun, 8u);
+    EXPECT_LT(frames, 10);
 }
 
 TEST(ApplicationTest, FrameTimeIsCappedAndNeverNegative) {
@@ -257,6 +319,11 @@ TEST(ApplicationTest, PlatformDpiAndFrameHooks) {
     TestApp desktop;
     EXPECT_EQ(desktop.app().platform().deviceManufacturer(), "Linux");
     EXPECT_EQ(desktop.app().displayDpi(), Application::DEFAULT_DPI);
+    EXPECT_EQ(desktop.stage().dpi(), Application::DEFAULT_DPI);
+    ApplicationOptions options;
+    options.displayDpi = 320;
+    Application dense(std::move(options));
+    EXPECT_EQ(dense.stage().dpi(), 320);
     TestApp android(100, 200, std::make_unique<FixedPlatform>("Android"));
     EXPECT_EQ(android.app().platform().deviceManufacturer(), "Android");
 

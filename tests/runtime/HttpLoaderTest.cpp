@@ -282,7 +282,6 @@ TEST_F(HttpLoaderTest, ClosedOrDroppedLoaderIsNeverCalledBack) {
     auto lateCloser = watchedLoader(late);
     lateCloser->load(HttpRequest::get(server.url("/echo")));
     while (client.activeTransfers() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_FALSE(tasks.empty());
     lateCloser->close();
     // A second load replaces the first: one report only, for the second.
@@ -334,6 +333,30 @@ TEST(HttpClientLifetime, CancelledHandlersDieOnTheEventThread) {
     EXPECT_EQ(completionGone, std::this_thread::get_id());
     EXPECT_EQ(progressGone, std::this_thread::get_id());
     gate.open();
+    server.stop();
+}
+
+// A transfer counts as active until its completion waits on the event thread, so a caller that
+// sees no transfer active finds every answer posted.
+TEST(HttpClientLifetime, ATransferCountsUntilItsCompletionIsPosted) {
+    LoopbackServer server;
+    server.server.Get("/answer", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+    server.start();
+    TaskQueue tasks;
+    HttpClient client(tasks);
+    std::mutex mutex;
+    std::vector<std::size_t> activeAtPost;
+    tasks.setWakeHandler([&] {
+        std::lock_guard lock(mutex);
+        activeAtPost.push_back(client.activeTransfers());
+    });
+    bool done = false;
+    auto transfer = client.start(HttpRequest::get(server.url("/answer")), [&](HttpResponse&) { done = true; });
+    ASSERT_TRUE(runUntil(tasks, [&] { return done; }));
+    tasks.setWakeHandler(nullptr);
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(activeAtPost.size(), 1u);
+    EXPECT_EQ(activeAtPost[0], 1u);
     server.stop();
 }
 

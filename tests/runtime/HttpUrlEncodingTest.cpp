@@ -1,8 +1,15 @@
 #include "runtime/UrlEncoding.h"
 
+#include "support/TestPaths.h"
+
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <clocale>
+#include <cstdlib>
+
 using namespace halvane::runtime;
+using halvane::test::TempDir;
 
 namespace {
 
@@ -27,6 +34,31 @@ TEST(UrlEncoding, EncodesReservedSpacesAndUtf8) {
     }
     EXPECT_EQ(decodePercent("a+b%2"), "a b%2");
     EXPECT_EQ(decodePercent("a+b", false), "a+b");
+}
+
+// In a single-byte locale (Latin-1), std::isalnum counts bytes of UTF-8 letters as letters; the
+// encoding must not change with the locale (GTK sets the user's locale at start).
+TEST(UrlEncoding, EncodingDoesNotDependOnTheLocale) {
+    TempDir dir;
+    const auto command = "localedef -i de_DE -f ISO-8859-1 '" + (dir.path() / "de_DE.ISO-8859-1").string() +
+                         "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << "localedef and the locales package are needed (scripts/setup)";
+    const char* before = std::getenv("LOCPATH");
+    const std::string previousPath = before ? before : "";
+    const std::string previousLocale = std::setlocale(LC_CTYPE, nullptr);
+    setenv("LOCPATH", dir.path().c_str(), 1);
+    const bool switched = std::setlocale(LC_CTYPE, "de_DE.ISO-8859-1") != nullptr;
+    const bool latin1Letter = switched && std::isalnum(0xE9);
+    const std::string path = encodePathSegment("café"), query = encodeQueryValue("é é");
+    const std::string form = encodeForm({{"text", "Ünïcode"}});
+    std::setlocale(LC_CTYPE, previousLocale.c_str());
+    if (before) setenv("LOCPATH", previousPath.c_str(), 1); else unsetenv("LOCPATH");
+
+    ASSERT_TRUE(switched);
+    ASSERT_TRUE(latin1Letter) << "the locale makes é a letter";
+    EXPECT_EQ(path, "caf%C3%A9");
+    EXPECT_EQ(query, "%C3%A9%20%C3%A9");
+    EXPECT_EQ(form, "text=%C3%9Cn%C3%AFcode");
 }
 
 TEST(UrlEncoding, FormAndQueryKeepKeyOrder) {

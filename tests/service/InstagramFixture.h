@@ -93,7 +93,7 @@ protected:
                                          });
                                      return std::shared_ptr<runtime::WebView>(view);
                                  },
-                                 nullptr, [] { return runtime::Point{540, 960}; }});
+                                 nullptr, [] { return runtime::Point{540, 960}; }, &User::fromInstagramJSON});
         subscriptions += client().addEventListener(Instagram::LOGGED_IN, [this] { ++loggedInCount; });
         subscriptions += client().addEventListener(Instagram::INSTAGRAM_ERROR, [this] { ++errorCount; });
         subscriptions += client().addEventListener(Instagram::INSTAGRAM_WEB_VIEW_CLOSED, [this] { ++closedCount; });

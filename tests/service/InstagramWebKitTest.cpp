@@ -33,7 +33,7 @@ TEST(InstagramWebKitTest, SignsInThroughTheServicePages) {
                                  subscriptions += view->addEventListener(runtime::WebView::COMPLETE, [&] { ++pagesLoaded; });
                                  return std::shared_ptr<runtime::WebView>(view);
                              },
-                             nullptr, [] { return runtime::Point{480, 800}; }});
+                             nullptr, [] { return runtime::Point{480, 800}; }, &User::fromInstagramJSON});
     auto& client = Instagram::instance();
     int loggedIn = 0, errors = 0;
     subscriptions += client.addEventListener(Instagram::LOGGED_IN, [&] { ++loggedIn; });

@@ -1,6 +1,6 @@
 #include "shell/MainWindow.h"
 
-#include "controls/Control.h"
+#include "graphics/Control.h"
 #include "graphics/FTELabel.h"
 #include "graphics/ImageRepository.h"
 #include "graphics/UserNameLabelsRepository.h"

@@ -411,6 +411,42 @@ TEST(RefreshE2E, FollowAndUnfollowInTheAppChangeTheUsersAndTheList) {
     EXPECT_FALSE(idsOf(savedUsers()).contains(quiet));
 }
 
+// A second object of a listed account (an account's screen, a mention) followed in the app, sorting
+// before the listed one by a post the list has not seen: neither the users nor the list change, and
+// unfollowing that object then leaves every strip where it was.
+TEST(RefreshE2E, FollowingASecondObjectOfAListedAccountListsItOnce) {
+    RefreshApp t;
+    t.start();
+    ASSERT_TRUE(t.untilRefreshEnded(0));
+    std::shared_ptr<User> listed;
+    for (const auto& user : t.users())
+        if (user->getPhotoCount() > 0 && user->id != t.service.demoUserId()) listed = user;
+    ASSERT_TRUE(listed);
+    ASSERT_NE(listed, t.users().front());
+    const auto users = t.users();
+    t.service.postMedia(listed->id, "not listed yet");
+
+    auto second = std::make_shared<User>();
+    second->loadUserBasicData(listed->id, listed->userName, std::nullopt, std::nullopt, "", std::nullopt);
+    second->fetchMorePhotos();
+    ASSERT_TRUE(t.framesUntil([&] { return second->loadedPhotos && !second->isFetchingMorePhotos(); }));
+    const auto changeFollowState = [&](const std::shared_ptr<User>& user) {
+        bool done = false;
+        Instagram::instance().changeUserFollowState(user, [&] { done = true; }, [&] { done = true; });
+        return t.framesUntil([&] { return done; });
+    };
+    second->outgoingRelationshipStatus = "none";
+    ASSERT_TRUE(changeFollowState(second));
+    ASSERT_TRUE(second->isFollowingUser());
+    EXPECT_EQ(t.users(), users);
+    EXPECT_TRUE(listShowsUsers(t));
+
+    ASSERT_TRUE(changeFollowState(second));
+    ASSERT_FALSE(second->isFollowingUser());
+    EXPECT_EQ(t.users(), users);
+    EXPECT_TRUE(listShowsUsers(t));
+}
+
 // An account unfollowed in the app while its photos load is gone from the users, and the cycle does
 // not wait for it in vain.
 TEST(RefreshE2E, AnAccountUnfollowedWhileItsPhotosLoadStillLetsTheCycleEnd) {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 namespace halvane::test {
@@ -79,30 +80,42 @@ TEST(RefreshFaultsE2E, AFailedFollowListLeavesTheUsersAsTheyWere) {
     }
 }
 
-// Two loads of the first ten fail, later than all the others complete: one message, one report and
-// one save, which keeps the photos that arrived; the next refresh loads only the two.
+// The ids of the followed accounts and the user's own, in the text order the cycle loads them in,
+// known once the app has read the follow list: a first run reads it, then the saved users are
+// forgotten, so that the next start loads every account again.
+std::vector<std::string> idsOfANewStart(RefreshApp& t) {
+    std::vector<std::string> ids;
+    t.start();
+    EXPECT_TRUE(t.untilRefreshEnded(0));
+    for (const auto& user : t.users()) ids.push_back(user->id);
+    std::sort(ids.begin(), ids.end());
+    t.stop();
+    UserData::initInstance(t.database).clear();
+    UserData::resetInstance();
+    t.service.clearRequestLog();
+    t.analytics->calls.clear();
+    return ids;
+}
+
+std::size_t loadedUsersCount(RefreshApp& t) {
+    return std::size_t(std::count_if(t.users().begin(), t.users().end(), [](const auto& user) { return user->wasLoaded; }));
+}
+
+// Two loads of the first ten fail, after all the others completed: one message, one report and one
+// save, which keeps the photos that arrived; the next refresh loads only the two. The failing loads
+// are held until the others are in, so the order does not hang on the machine's pace.
 TEST(RefreshFaultsE2E, FailedLoadsOfNewUsersKeepThePhotosThatArrived) {
     for (const auto& fault : FAULTS) {
         SCOPED_TRACE(fault.name);
         RefreshApp t;
-        // The users are loaded in the text order of their ids, known once the app has read the
-        // follow list: a first run reads it, then the saved users are forgotten.
-        std::vector<std::string> ids;
-        {
-            t.start();
-            ASSERT_TRUE(t.untilRefreshEnded(0));
-            for (const auto& user : t.users()) ids.push_back(user->id);
-            std::sort(ids.begin(), ids.end());
-            t.stop();
-            UserData::initInstance(t.database).clear();
-            UserData::resetInstance();
-        }
+        const auto ids = idsOfANewStart(t);
         const std::set<std::string> failing{ids[1], ids[4]};
-        for (const auto& id : failing) t.service.addFault(makeFault(mediaPath(id), fault.kind, 300));
-        t.service.clearRequestLog();
-        t.analytics->calls.clear();
+        std::vector<int> held;
+        for (const auto& id : failing) held.push_back(t.service.addFault(heldFault(mediaPath(id), fault.kind)));
 
         t.start();
+        ASSERT_TRUE(t.framesUntil([&] { return loadedUsersCount(t) == ids.size() - failing.size(); }));
+        for (const int id : held) t.service.releaseFault(id);
         ASSERT_TRUE(t.untilRefreshEnded(0));
         EXPECT_EQ(t.refreshEnds, 1);
         EXPECT_EQ(t.messages(), CONNECTION_MESSAGE);
@@ -130,6 +143,39 @@ TEST(RefreshFaultsE2E, FailedLoadsOfNewUsersKeepThePhotosThatArrived) {
         EXPECT_EQ(t.requests(FEED_PATH).size(), 1u);
         EXPECT_TRUE(t.messages().empty());
     }
+}
+
+// A load still on its way when a failure ends the cycle is not asked for again by the next cycle,
+// which waits for that answer instead.
+TEST(RefreshFaultsE2E, ALoadStillOnItsWayWhenTheCycleFailsIsNotAskedForAgain) {
+    RefreshApp t;
+    const auto ids = idsOfANewStart(t);
+    const std::string failing = ids[1], late = ids[4];
+    const int failure = t.service.addFault(heldFault(mediaPath(failing), FaultKind::ErrorStatus, 1));
+    const int lateAnswer = t.service.addFault(heldFault(mediaPath(late), FaultKind::None, 1));
+
+    t.start();
+    ASSERT_TRUE(t.framesUntil([&] { return loadedUsersCount(t) == ids.size() - 2; }));
+    t.service.releaseFault(failure);
+    ASSERT_TRUE(t.untilRefreshEnded(0));
+    ASSERT_EQ(t.messages(), CONNECTION_MESSAGE);
+    ASSERT_FALSE(t.userWithID(late)->wasLoaded);
+
+    MessageBox::closeOpenMessageBoxes();
+    t.service.clearRequestLog();
+    t.window().refresh();
+    ASSERT_TRUE(t.framesUntil([&] { return t.userWithID(failing)->wasLoaded; }));
+    EXPECT_TRUE(t.window().isLoading);
+    t.service.releaseFault(lateAnswer);
+    ASSERT_TRUE(t.untilRefreshEnded(1));
+
+    const auto media = t.requests(ANY_MEDIA_PATH);
+    ASSERT_EQ(media.size(), 1u);
+    EXPECT_EQ(media[0].path, "/v1/users/" + failing + "/media/recent/");
+    EXPECT_TRUE(t.userWithID(late)->wasLoaded);
+    EXPECT_EQ(t.requests(FEED_PATH).size(), 1u);
+    EXPECT_TRUE(t.messages().empty());
+    for (const auto& user : savedUsers()) EXPECT_TRUE(user->wasLoaded) << user->userName;
 }
 
 TEST(RefreshFaultsE2E, AFailedFeedEndsTheCycleWithTheMessage) {
@@ -174,25 +220,41 @@ TEST(RefreshFaultsE2E, ATokenRevokedMidCycleLogsInAgainAndTheCycleEndsOnce) {
         RefreshApp t;
         std::string posted;
         int ends = 0;
+        // The first ten loads, or the one request, wait until the token is gone.
+        const std::size_t stalled = c.firstStart ? std::size_t(RefreshCycle::MAX_USERS_TOO_LOAD_AT_ONCE) : 1;
+        int stall = 0;
         if (c.firstStart) {
-            // Held long enough that the ten first loads are all in flight.
-            t.service.addFault(makeFault(c.stalled, FaultKind::None, 300, 500, 10));
+            stall = t.service.addFault(heldFault(c.stalled, FaultKind::None, int(stalled)));
             t.service.clearRequestLog();
             t.start();
         } else {
             t.start();
             ASSERT_TRUE(t.untilRefreshEnded(0));
             posted = t.service.postMedia(t.users().back()->id, "posted while the token goes");
-            t.service.addFault(makeFault(c.stalled, FaultKind::None, 300, 500, 1));
+            stall = t.service.addFault(heldFault(c.stalled, FaultKind::None, int(stalled)));
             ends = t.refreshEnds;
             // Cleared before the cycle starts: its first request may reach the service at once.
             t.service.clearRequestLog();
             t.window().refresh();
         }
-        ASSERT_TRUE(t.framesUntil([&] { return !t.requests(c.stalled).empty(); }));
+        ASSERT_TRUE(t.framesUntil([&] { return t.requests(c.stalled).size() == stalled; }));
         const std::string oldToken = Instagram::instance().accessToken.value_or("");
         ASSERT_TRUE(t.service.revokeToken(oldToken));
         const int starts = t.refreshStarts;
+        if (c.firstStart) {
+            // The loads sent again after the new log-in are held until the new cycle has read the
+            // follow list and had its turn: it must wait for them, not send its own beside them.
+            const int resent = t.service.addFault(heldFault(c.stalled, FaultKind::None, int(stalled)));
+            t.service.releaseFault(stall);
+            ASSERT_TRUE(t.framesUntil([&] {
+                const auto follows = t.requests(FOLLOWS_PATH);
+                return follows.size() >= 2 && follows.back().finished;
+            }));
+            t.framesUntil([] { return false; }, 100ms);
+            t.service.releaseFault(resent);
+        } else {
+            t.service.releaseFault(stall);
+        }
 
         ASSERT_TRUE(t.untilRefreshEnded(ends));
         // Late answers of the cycle that gave way change nothing.
@@ -214,6 +276,16 @@ TEST(RefreshFaultsE2E, ATokenRevokedMidCycleLogsInAgainAndTheCycleEndsOnce) {
             ids.insert(user->id);
         }
         EXPECT_EQ(ids.size(), t.users().size());
+        // The loads the token failed are sent again and the new cycle waits for them: each user is
+        // asked once with the new token, never more than ten at once.
+        std::map<std::string, int> answered;
+        for (const auto& request : t.requests(ANY_MEDIA_PATH))
+            if (request.status == 200) ++answered[request.path];
+        for (const auto& [path, count] : answered) EXPECT_EQ(count, 1) << path;
+        if (c.firstStart) {
+            EXPECT_EQ(answered.size(), t.users().size());
+        }
+        EXPECT_LE(t.service.maxConcurrentRequests(ANY_MEDIA_PATH), RefreshCycle::MAX_USERS_TOO_LOAD_AT_ONCE);
         auto saved = savedUsers();
         EXPECT_EQ(saved.size(), t.users().size());
         if (!posted.empty()) {

@@ -138,4 +138,10 @@ photoservice::Fault makeFault(std::string pattern, photoservice::FaultKind kind,
     return fault;
 }
 
+photoservice::Fault heldFault(std::string pattern, photoservice::FaultKind kind, int times) {
+    auto fault = makeFault(std::move(pattern), kind, 0, 500, times);
+    fault.held = true;
+    return fault;
+}
+
 }  // namespace halvane::test

@@ -95,5 +95,7 @@ inline constexpr const char* FEED_PATH = "/v1/users/self/feed/?";
 
 photoservice::Fault makeFault(std::string pattern, photoservice::FaultKind kind, int latencyMs = 0, int status = 500,
                               int times = -1);
+// A fault whose requests wait until the test releases it (PhotoService::releaseFault).
+photoservice::Fault heldFault(std::string pattern, photoservice::FaultKind kind, int times = -1);
 
 }  // namespace halvane::test

@@ -3,8 +3,10 @@
 #include "runtime/EnterFrameEvent.h"
 #include "runtime/Stage.h"
 #include "runtime/TouchEvent.h"
+#include "runtime/list/StageReach.h"
 #include "runtime/scroll/PageSnap.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -64,8 +66,21 @@ void ScrollList::layoutPass() {
     }
     viewPort_->prepare(viewWidth_, viewHeight_);
     updateScrollRange();
+    // A list that draws outside its view binds what the stage shows of it, also past the view's
+    // end where a turn brings more of it into sight (a tilted strip's corner).
+    double scrollX = h_.position(), scrollY = v_.position(), width = viewWidth_, height = viewHeight_;
+    if (!clipContent_) {
+        const bool horizontal = !layout().isVertical();
+        const double extent = horizontal ? viewWidth_ : viewHeight_;
+        const StageReach reach = StageReach::of(getTransformationMatrix(nullptr), horizontal,
+                                                horizontal ? viewHeight_ : viewWidth_,
+                                                horizontal ? stage()->stageWidth() : stage()->stageHeight());
+        const double before = std::clamp(-reach.from, 0.0, extent), after = std::clamp(reach.to - extent, 0.0, extent);
+        (horizontal ? scrollX : scrollY) -= before;
+        (horizontal ? width : height) += before + after;
+    }
     bool moved = false;
-    const auto added = viewPort_->refresh(h_.position(), v_.position(), viewWidth_, viewHeight_, moved);
+    const auto added = viewPort_->refresh(scrollX, scrollY, width, height, moved);
     if (moved) invalid_ = true;
     updateScrollRange();
     viewPort_->announce(added);
@@ -200,9 +215,14 @@ void ScrollList::setPageThrowDuration(double seconds) {
     forBothAxes([seconds](auto& s) { s.pageThrowDuration = seconds; });
 }
 
-void ScrollList::setMinimumDragDistance(double inches) { threshold_ = DragThreshold(threshold_.dpi, inches); }
+void ScrollList::setMinimumDragDistance(double inches) { dragInches_ = DragThreshold(DragThreshold::DEFAULT_DPI, inches).inches; }
 
-void ScrollList::setDpi(double dpi) { threshold_ = DragThreshold(dpi, threshold_.inches); }
+void ScrollList::setDpi(double dpi) { dpi_ = DragThreshold(dpi).dpi; }
+
+DragThreshold ScrollList::threshold() const {
+    const Stage* onStage = stage();
+    return DragThreshold(dpi_ ? *dpi_ : onStage ? onStage->dpi() : DragThreshold::DEFAULT_DPI, dragInches_);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Scroll position
@@ -397,10 +417,11 @@ bool ScrollList::tryStartDrag(const Touch& touch, Point local) {
         return false;
     }
     const double dx = local.x - touchStart_.x, dy = local.y - touchStart_.y;
-    const DragAxis axis = threshold_.startingAxis(dx, dy);
+    const DragThreshold threshold = this->threshold();
+    const DragAxis axis = threshold.startingAxis(dx, dy);
     if (axis == DragAxis::None) return false;
-    const bool horizontal = canScrollHorizontally() && threshold_.passed(dx);
-    const bool vertical = canScrollVertically() && threshold_.passed(dy);
+    const bool horizontal = canScrollHorizontally() && threshold.passed(dx);
+    const bool vertical = canScrollVertically() && threshold.passed(dy);
     // The movement that first passes the threshold decides: when it goes along this list's
     // axis the list takes the touch, otherwise a list across it may. Later movement along this
     // list's axis takes a touch that nobody took.
@@ -412,12 +433,12 @@ bool ScrollList::tryStartDrag(const Touch& touch, Point local) {
         forgetTouch();
         return false;
     }
-    startDrag(local);
+    startDrag({threshold.dragOrigin(touchStart_.x, dx), threshold.dragOrigin(touchStart_.y, dy)});
     return true;
 }
 
-void ScrollList::startDrag(Point local) {
-    dragOrigin_ = local;
+void ScrollList::startDrag(Point origin) {
+    dragOrigin_ = origin;
     dragH_ = canScrollHorizontally();
     dragV_ = canScrollVertically();
     h_.beginDrag();

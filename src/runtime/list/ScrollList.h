@@ -9,6 +9,7 @@
 #include "runtime/scroll/VelocityTracker.h"
 
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -116,11 +117,13 @@ public:
     void setDecelerationRate(double value);
     double pageThrowDuration() const { return h_.settings.pageThrowDuration; }
     void setPageThrowDuration(double seconds);
-    // How far a touch moves before it drags, in inches, at the screen's density (dpi).
-    double minimumDragDistance() const { return threshold_.inches; }
+    // How far a touch moves before it drags, in inches, at the screen's density (dpi): the
+    // stage's unless set here.
+    double minimumDragDistance() const { return dragInches_; }
     void setMinimumDragDistance(double inches);
-    double dpi() const { return threshold_.dpi; }
+    double dpi() const { return threshold().dpi; }
     void setDpi(double dpi);
+    DragThreshold threshold() const;
     // Pixels per wheel step when the list does not snap to pages.
     double wheelStepSize() const { return wheelStep_; }
     void setWheelStepSize(double pixels) { wheelStep_ = pixels; }
@@ -200,7 +203,8 @@ private:
     void moveTouch(const Touch& touch);
     void endTouch(const Touch& touch);
     bool tryStartDrag(const Touch& touch, Point local);
-    void startDrag(Point local);
+    // The drag counts from origin (the finger less the threshold, or the finger itself).
+    void startDrag(Point origin);
     void forgetTouch();
 
     bool canScroll(ScrollPolicy policy, const ScrollAxis& axis) const;
@@ -235,7 +239,8 @@ private:
     double shownV_ = 0;
     bool scrolling_ = false;
 
-    DragThreshold threshold_;
+    double dragInches_ = DragThreshold::DEFAULT_INCHES;
+    std::optional<double> dpi_;
     int touchId_ = -1;
     Point touchStart_;
     Point dragOrigin_;

@@ -19,4 +19,9 @@ DragAxis DragThreshold::startingAxis(double dx, double dy, bool horizontal, bool
     return DragAxis::None;
 }
 
+double DragThreshold::dragOrigin(double start, double moved) const {
+    if (!passed(moved)) return start;
+    return moved > 0 ? start + pixels() : start - pixels();
+}
+
 }  // namespace halvane::runtime

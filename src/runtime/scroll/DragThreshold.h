@@ -23,6 +23,12 @@ struct DragThreshold {
     // asking with both axes enabled.
     DragAxis startingAxis(double dx, double dy, bool horizontal = true, bool vertical = true) const;
 
+    // Where a drag counts from along one axis, once the touch has moved `moved` from `start`: the
+    // start moved by the threshold towards the finger, so the content follows the finger from the
+    // threshold on, without a jump and without losing the movement so far. The start itself while
+    // under the threshold.
+    double dragOrigin(double start, double moved) const;
+
     double dpi;
     double inches;
 };

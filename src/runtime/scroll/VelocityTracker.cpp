@@ -4,12 +4,16 @@ namespace halvane::runtime {
 
 void VelocityTracker::addSample(double timeSeconds, Point position) {
     if (count_ > 0) {
-        const double newestTime = samples_[newest_].time;
-        if (timeSeconds == newestTime) {
-            samples_[newest_].position = position;
+        Sample& newest = samples_[newest_];
+        if (timeSeconds == newest.time) {
+            newest.position = position;
             return;
         }
-        if (timeSeconds < newestTime) count_ = 0;
+        if (timeSeconds < newest.time) {
+            count_ = 0;
+        } else if (position == newest.position) {
+            return;
+        }
     }
     newest_ = count_ == 0 ? 0 : (newest_ + 1) % CAPACITY;
     samples_[newest_] = {timeSeconds, position};
@@ -21,12 +25,16 @@ const VelocityTracker::Sample& VelocityTracker::sample(std::size_t ageIndex) con
 }
 
 Point VelocityTracker::velocity(double nowSeconds) const {
-    const double oldest = nowSeconds - window_;
+    if (count_ < 2) return {};
+    const double newestTime = sample(0).time;
+    if (nowSeconds - newestTime >= STOPPED - 1e-9) return {};
+    const double oldest = newestTime - HORIZON - 1e-9;
     std::size_t used = 0;
     double meanT = 0, meanX = 0, meanY = 0;
     for (; used < count_ && sample(used).time >= oldest; ++used) {
         const Sample& s = sample(used);
-        meanT += s.time;
+        // Relative to the newest, so large clock values lose no precision.
+        meanT += s.time - newestTime;
         meanX += s.position.x;
         meanY += s.position.y;
     }
@@ -37,7 +45,7 @@ Point VelocityTracker::velocity(double nowSeconds) const {
     double tt = 0, tx = 0, ty = 0;
     for (std::size_t i = 0; i < used; ++i) {
         const Sample& s = sample(i);
-        const double dt = s.time - meanT;
+        const double dt = s.time - newestTime - meanT;
         tt += dt * dt;
         tx += dt * (s.position.x - meanX);
         ty += dt * (s.position.y - meanY);

@@ -7,23 +7,25 @@
 
 namespace halvane::runtime {
 
-// Estimates how fast a touch moves from its recent positions, for the throw at its release.
-// Positions in pixels, times in seconds, velocities in pixels per second.
+// Estimates how fast a touch moves from its recent positions, for the throw at its release, as
+// phones do: a least-squares line through the distinct samples of the last HORIZON seconds before
+// the newest, and nothing when the finger has rested STOPPED seconds or more since it last moved.
+// Samples are timed by their input events, so several in one frame stay apart. Positions in
+// pixels, times in seconds, velocities in pixels per second.
 class VelocityTracker {
 public:
-    // Only samples this recent count; a finger that rested longer before lifting throws nothing.
-    static constexpr double DEFAULT_WINDOW = 0.1;
-
-    explicit VelocityTracker(double windowSeconds = DEFAULT_WINDOW) : window_(windowSeconds) {}
+    static constexpr double HORIZON = 0.1;
+    static constexpr double STOPPED = 0.04;
 
     // Samples come in time order. One at the time of the newest replaces it (coalesced events);
+    // one at the newest's position adds nothing (a release or a report where the finger rests);
     // one earlier than the newest starts the tracking over.
     void addSample(double timeSeconds, Point position);
     void clear() { count_ = 0; }
     std::size_t sampleCount() const { return count_; }
 
-    // Least-squares fit over the samples within the window before nowSeconds; zero when fewer
-    // than two are that recent.
+    // The velocity at nowSeconds (the release's time); zero with fewer than two samples in the
+    // horizon or when the newest is STOPPED or more before now.
     Point velocity(double nowSeconds) const;
 
 private:
@@ -35,7 +37,6 @@ private:
 
     const Sample& sample(std::size_t ageIndex) const;  // 0 = newest
 
-    double window_;
     std::array<Sample, CAPACITY> samples_{};
     std::size_t newest_ = 0;
     std::size_t count_ = 0;

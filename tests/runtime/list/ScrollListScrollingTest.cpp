@@ -94,10 +94,13 @@ TEST(ScrollListScrollingTest, ATouchBelowTheDragThresholdIsATapOfTheRenderer) {
     const Case cases[] = {
         {160, 10, false}, {160, 30, true}, {320, 20, false}, {320, 40, true}, {0, 30, true},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.moved << " pixels at " << c.dpi << " dpi");
+    for (bool onStage : {false, true}) for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.moved << " pixels at " << c.dpi << " dpi, set on the "
+                                        << (onStage ? "stage" : "list"));
         LongList scene;
-        scene.list->setDpi(c.dpi);
+        // A list goes by the screen's density unless told its own.
+        if (onStage) scene.stage->setDpi(c.dpi);
+        else scene.list->setDpi(c.dpi);
         auto& row = scene.rendererAt(4);
         dragBy(scene, 220, -c.moved, 4, true);
         scene.settle(1);
@@ -107,17 +110,19 @@ TEST(ScrollListScrollingTest, ATouchBelowTheDragThresholdIsATapOfTheRenderer) {
     }
 }
 
-TEST(ScrollListScrollingTest, ADragFollowsTheFingerFromWhereItPassedTheThreshold) {
+TEST(ScrollListScrollingTest, ADragFollowsTheFingerLessTheThreshold) {
     LongList scene;
     scene.input.press(150, 300);
     scene.input.moveTo(150, 290);
     EXPECT_EQ(scene.position(), 0);
-    scene.input.moveTo(150, 280);  // passes 12.8 here: the content starts moving from now on
+    // Passes 12.8 here: the content moves at once by what lies beyond it (whole pixels).
+    scene.input.moveTo(150, 280);
     EXPECT_TRUE(scene.list->isDragging());
+    EXPECT_EQ(scene.position(), 7);
     scene.input.moveTo(150, 200);
-    EXPECT_EQ(scene.position(), 80);
+    EXPECT_EQ(scene.position(), 87);
     scene.input.moveTo(150, 250);
-    EXPECT_EQ(scene.position(), 30);
+    EXPECT_EQ(scene.position(), 37);
 }
 
 TEST(ScrollListScrollingTest, AThrowSlowsDownAndEndsOnAWholePixel) {

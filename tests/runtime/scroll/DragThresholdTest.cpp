@@ -36,3 +36,22 @@ TEST(DragThresholdTest, StartingAxis) {
         EXPECT_EQ(threshold.startingAxis(c.dx, c.dy, c.horizontal, c.vertical), c.expected);
     }
 }
+
+TEST(DragThresholdTest, DragOriginLiesTheThresholdTowardsTheFinger) {
+    const DragThreshold threshold;  // 12.8 px
+    struct Case {
+        double start, moved, expected;
+    };
+    const Case cases[] = {
+        {100, 20, 112.8},  // the content then follows by 20 - 12.8
+        {100, -20, 87.2},
+        {100, 12.8, 112.8},  // just past: no jump
+        {100, 5, 100},       // under the threshold (an axis the other one decided)
+        {100, -5, 100},
+        {0, 250, 12.8},  // a first report far past it keeps all the travel beyond the threshold
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.start << " moved " << c.moved);
+        EXPECT_DOUBLE_EQ(threshold.dragOrigin(c.start, c.moved), c.expected);
+    }
+}

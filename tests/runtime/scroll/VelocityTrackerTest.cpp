@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace halvane::runtime;
 
 TEST(VelocityTrackerTest, SteadyMotionGivesItsVelocity) {
@@ -41,4 +43,34 @@ TEST(VelocityTrackerTest, CoalescedAndOutOfOrderSamples) {
     tracker.addSample(0.5, {0, 0});  // clock went back: start over
     EXPECT_EQ(tracker.sampleCount(), 1u);
     EXPECT_EQ(tracker.velocity(0.5), (Point{}));
+}
+
+// Flicks of 2000 px/s at the release, sampled as the input events came, against how the finger
+// ended: the release repeats the last position and comes a little later, or much later.
+TEST(VelocityTrackerTest, ReleaseSpeedFromEventTimes) {
+    struct Case {
+        const char* name;
+        std::vector<double> times;  // of the moves; positions follow 2000 px/s
+        double releaseAfterLast;
+        double expected;
+    };
+    const Case cases[] = {
+        {"60 fps", {0, 0.016, 0.033, 0.05, 0.066, 0.083, 0.1}, 0.016, 2000},
+        {"uneven events", {0, 0.008, 0.03, 0.034, 0.06, 0.1}, 0.004, 2000},
+        {"50 ms frames", {0, 0.05, 0.1, 0.15}, 0.03, 2000},
+        {"one move, then up at once", {0, 0.02}, 0, 2000},
+        {"rested 40 ms", {0, 0.016, 0.033, 0.05}, 0.04, 0},
+        {"rested 300 ms", {0, 0.016, 0.033, 0.05}, 0.3, 0},
+        {"a single move", {0.05}, 0.01, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VelocityTracker tracker;
+        for (double t : c.times) tracker.addSample(t, {0, 100 + 2000 * t});
+        const double last = c.times.back();
+        const double release = last + c.releaseAfterLast;
+        tracker.addSample(release, {0, 100 + 2000 * last});  // the release, where the finger is
+        EXPECT_NEAR(tracker.velocity(release).y, c.expected, 1e-6);
+        EXPECT_EQ(tracker.velocity(release).x, 0);
+    }
 }

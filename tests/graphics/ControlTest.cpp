@@ -1,4 +1,4 @@
-#include "controls/Control.h"
+#include "graphics/Control.h"
 
 #include "runtime/Quad.h"
 #include "runtime/Stage.h"

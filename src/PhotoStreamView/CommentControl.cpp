@@ -1,0 +1,104 @@
+#include "PhotoStreamView/CommentControl.h"
+
+#include "app/WindowNavigator.h"
+#include "graphics/ImageRepository.h"
+#include "model/TimeDifferenceStringFormatter.h"
+#include "runtime/Stage.h"
+#include "runtime/TouchEvent.h"
+
+namespace halvane {
+
+CommentControl::CommentControl(double captionFontSize, double userNameAndTimeLabelFontSize)
+    : captionFontSize_(captionFontSize), userNameAndTimeLabelFontSize_(userNameAndTimeLabelFontSize) {}
+
+void CommentControl::initialize() {
+    Control::initialize();
+    profilePicturePlaceholder = addChild(std::make_shared<runtime::Image>(ImageRepository::instance().loadingDarkTexture));
+    profilePicture = addChild(std::make_shared<VisualPhoto>());
+    caption = addChild(std::make_shared<FTELabelWithUsersAndTags>(captionFontSize_, "Halvane", CAPTION_COLOR));
+    userNameAndTimeLabel =
+        addChild(std::make_shared<FTELabel>(userNameAndTimeLabelFontSize_, "Halvane", USER_NAME_AND_TIME_COLOR));
+    userNameAndTimeLabel->setTouchable(false);
+    runtime::DisplayObject* placeholder = profilePicturePlaceholder.get();
+    subscriptions_ += profilePicture->addEventListener(VisualPhoto::PHOTO_LOADED, [placeholder] {
+        placeholder->setVisible(false);
+    });
+    if (listensToCaptionTouches_) {
+        subscriptions_ += caption->addEventListener<runtime::TouchEvent>(
+            runtime::TouchEvent::TOUCH, [this](runtime::TouchEvent& e) { onCaptionTouch(e); });
+    }
+    applyData();
+}
+
+void CommentControl::setData(const std::string& profilePictureURL, const std::string& captionText,
+                             const std::string& userName, double time, const UsersAndTags& usersAndTags) {
+    profilePictureURL_ = profilePictureURL;
+    captionText_ = captionText;
+    userNameAndTimeText_ = userName + " - " + TimeDifferenceStringFormatter::toString(time);
+    usersAndTags_ = usersAndTags;
+    if (initialized) applyData();
+    invalidateSize();
+}
+
+void CommentControl::clone(const CommentControl& other) {
+    profilePictureURL_ = other.profilePictureURL_;
+    captionText_ = other.captionText_;
+    userNameAndTimeText_ = other.userNameAndTimeText_;
+    usersAndTags_ = other.usersAndTags_;
+    if (initialized) applyData();
+    invalidateSize();
+}
+
+void CommentControl::applyData() {
+    hasProfilePicture = !profilePictureURL_.empty();
+    profilePicturePlaceholder->setVisible(true);
+    if (hasProfilePicture) {
+        // The same address again keeps the picture shown instead of flashing the placeholder.
+        if (profilePicture->photoURL() != profilePictureURL_ || !profilePicture->image()) {
+            profilePicture->loadPhotoFromURL(profilePictureURL_);
+        }
+        if (profilePicture->image()) profilePicturePlaceholder->setVisible(false);
+    } else {
+        profilePicture->clearImage();
+    }
+    caption->setText(captionText_);
+    caption->setTouchable(hasMentions());
+    userNameAndTimeLabel->setText(userNameAndTimeText_);
+}
+
+runtime::Point CommentControl::getProfilePictureSize() const {
+    if (!profilePicture) return {};
+    return {double(std::max(0, profilePicture->explicitWidth())), double(std::max(0, profilePicture->explicitHeight()))};
+}
+
+void CommentControl::placeProfilePicture(int size) {
+    profilePicture->setPosition(0, 0);
+    profilePicture->setExplicitSize(size, size);
+    profilePicturePlaceholder->setPosition(0, 0);
+    profilePicturePlaceholder->readjustSize(size, size);
+}
+
+void CommentControl::onCaptionTouch(runtime::TouchEvent& event) {
+    if (event.touches().empty()) return;
+    const runtime::Touch& touch = event.touches().front();
+    if (touch.phase() != runtime::TouchPhase::Ended) return;
+    runtime::Stage* stage = caption->stage();
+    if (stage && stage->touchProcessor().touchClaimant(touch.id())) return;
+    if (!caption->hitTest(touch.getLocation(*caption))) return;
+    openMentions();
+}
+
+void CommentControl::openMentions() {
+    if (!hasMentions() || isDisposed()) return;
+    WindowNavigator* navigator = WindowNavigator::instance();
+    if (!navigator) return;
+    auto self = std::static_pointer_cast<CommentControl>(shared_from_this());
+    navigator->showUsersAndTagsView(self, usersAndTags_.userNames, usersAndTags_.tags);
+}
+
+void CommentControl::dispose() {
+    subscriptions_.clear();
+    Control::dispose();
+}
+
+}  // namespace halvane

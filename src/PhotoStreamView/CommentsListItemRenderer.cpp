@@ -1,0 +1,107 @@
+#include "PhotoStreamView/CommentsListItemRenderer.h"
+
+#include "app/Constants.h"
+#include "model/Comment.h"
+#include "PhotoStreamView/CommentsView.h"
+#include "runtime/Stage.h"
+#include "runtime/TouchEvent.h"
+#include "runtime/list/ScrollList.h"
+
+#include <algorithm>
+
+namespace halvane {
+
+CommentsListItemRenderer::CommentsListItemRenderer(CommentsView& commentsView) : commentsView_(commentsView) {
+    touch_ = addEventListener<runtime::TouchEvent>(runtime::TouchEvent::TOUCH,
+                                                   [this](runtime::TouchEvent& e) { onTouch(e); });
+    removedFromStage_ = addEventListener(runtime::Event::REMOVED_FROM_STAGE, [this] { touchPointID_ = -1; });
+}
+
+void CommentsListItemRenderer::initialize() {
+    Control::initialize();
+    commentView_ = addChild(std::make_shared<CommentsViewCommentControl>());
+}
+
+void CommentsListItemRenderer::setOwner(runtime::ScrollList* value) {
+    if (value != owner()) {
+        ownerScroll_.clear();
+        if (value) {
+            for (auto type : {runtime::ScrollList::SCROLL, runtime::ScrollList::SCROLL_START}) {
+                ownerScroll_ += value->addEventListener(type, [this] { touchPointID_ = -1; });
+            }
+        }
+    }
+    IListItemRenderer::setOwner(value);
+}
+
+void CommentsListItemRenderer::setData(const runtime::ListItem& value) {
+    if (value.empty()) {
+        // Unbound: the picture goes back to the repository; the row keeps its texts until reused.
+        if (commentView_) commentView_->getProfilePicture()->clearImage();
+        IListItemRenderer::setData(value);
+        return;
+    }
+    if (value == data()) return;
+    IListItemRenderer::setData(value);
+    touchPointID_ = -1;
+    dataInvalid_ = true;
+    invalidateSize();
+}
+
+void CommentsListItemRenderer::validateSize() {
+    const double listWidth = owner() ? owner()->viewWidth() : 0;
+    const int rowConstant = Constants::COMMENT_PROFILE_PICTURE_ROTATED_WIDTH;
+    if (dataInvalid_) {
+        dataInvalid_ = false;
+        if (auto comment = data().get<Comment>()) {
+            commentView_->setData(comment->senderProfilePictureURL, comment->text, comment->senderUserName,
+                                  comment->createdTime, comment->usersAndTags);
+        }
+    }
+    if (listWidth > 0 && rowConstant > 0) {
+        commentView_->setExplicitSize(static_cast<int>(listWidth), rowConstant);
+        commentView_->validate();
+    }
+    rowWidth_ = listWidth;
+    rowHeight_ = std::max<double>(rowConstant, commentView_->height());
+}
+
+void CommentsListItemRenderer::onTouch(runtime::TouchEvent& event) {
+    if (touchPointID_ < 0) {
+        if (const runtime::Touch* began = event.getTouch(this, runtime::TouchPhase::Began)) touchPointID_ = began->id();
+        return;
+    }
+    for (const runtime::Touch& touch : event.touches()) {
+        if (touch.id() != touchPointID_ || touch.phase() != runtime::TouchPhase::Ended) continue;
+        touchPointID_ = -1;
+        runtime::Stage* stage = this->stage();
+        // A touch the list took to scroll is no tap, even if no scroll notice came in between.
+        if (touch.cancelled() || (stage && stage->touchProcessor().touchClaimant(touch.id()))) return;
+        onTap({touch.globalX(), touch.globalY()});
+        return;
+    }
+}
+
+void CommentsListItemRenderer::onTap(runtime::Point stagePoint) {
+    if (!commentView_) return;
+    auto comment = data().get<Comment>();
+    if (!comment) return;
+    const auto& picture = commentView_->getProfilePicture();
+    const runtime::Point size = commentView_->getProfilePictureSize();
+    const runtime::Point onPicture = picture->globalToLocal(stagePoint);
+    if (onPicture.x >= 0 && onPicture.y >= 0 && onPicture.x < size.x && onPicture.y < size.y) {
+        commentsView_.onUserProfileImageClick(comment, localToGlobal({0, 0}), size);
+        return;
+    }
+    const auto& caption = commentView_->getCaption();
+    if (caption->touchable() && caption->hitTest(caption->globalToLocal(stagePoint))) commentView_->openMentions();
+}
+
+void CommentsListItemRenderer::dispose() {
+    ownerScroll_.clear();
+    touch_.reset();
+    removedFromStage_.reset();
+    Control::dispose();
+}
+
+}  // namespace halvane

@@ -1,0 +1,245 @@
+#include "PhotoStreamView/CommentsView.h"
+
+#include "app/Constants.h"
+#include "graphics/ImageRepository.h"
+#include "model/Comment.h"
+#include "model/Photo.h"
+#include "model/User.h"
+#include "model/UsersAndTagsCache.h"
+#include "PhotoStreamView/CommentsListItemRenderer.h"
+#include "PhotoStreamView/PhotoStreamScreen.h"
+#include "runtime/EnterFrameEvent.h"
+#include "runtime/Stage.h"
+#include "runtime/TouchEvent.h"
+#include "runtime/Transitions.h"
+#include "runtime/list/VerticalLayout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace halvane {
+namespace {
+
+// The end of a touch that began on `target` and stayed on it, unless a list took it to scroll.
+bool isTapEnd(runtime::TouchEvent& event, runtime::DisplayObject& target) {
+    if (event.touches().empty()) return false;
+    const runtime::Touch& touch = event.touches().front();
+    if (touch.phase() != runtime::TouchPhase::Ended || touch.cancelled()) return false;
+    runtime::Stage* stage = target.stage();
+    if (stage && stage->touchProcessor().touchClaimant(touch.id())) return false;
+    return target.hitTest(touch.getLocation(target)) != nullptr;
+}
+
+}  // namespace
+
+CommentsView::CommentsView(PhotoStreamScreen& photoStreamView) : photoStreamView_(photoStreamView) {}
+
+void CommentsView::initialize() {
+    Control::initialize();
+    runtime::Stage* stage = this->stage();
+    const double stageWidth = stage ? stage->stageWidth() : 0;
+    const double stageHeight = stage ? stage->stageHeight() : 0;
+    viewWidth_ = static_cast<int>(stageWidth * 0.9);
+
+    commentList_ = addChild(std::make_shared<runtime::ScrollList>());
+    auto layout = std::make_shared<runtime::VerticalLayout>();
+    layout->setHasVariableItemDimensions(true);
+    layout->setGap(stageHeight * 0.02);
+    commentList_->setLayout(layout);
+    commentList_->setHorizontalScrollPolicy(runtime::ScrollPolicy::Off);
+    commentList_->setSnapScrollPositionsToPixels(true);
+    commentList_->setItemRendererFactory(
+        [this]() -> std::shared_ptr<runtime::IListItemRenderer> { return std::make_shared<CommentsListItemRenderer>(*this); });
+
+    upButton_ = addChild(std::make_shared<ImageButton>(ImageRepository::instance().backTexture));
+    upButton_->setSize();
+    upButton_->setRotation(std::numbers::pi / 2);
+    runtime::DisplayObject* up = upButton_.get();
+    subscriptions_ += upButton_->addEventListener<runtime::TouchEvent>(
+        runtime::TouchEvent::TOUCH, [this, up](runtime::TouchEvent& e) {
+            if (isTapEnd(e, *up)) photoStreamView_.hideCommentsView();
+        });
+
+    userPhotoStripContainer_ = addChild(std::make_shared<runtime::DisplayObjectContainer>());
+    userPhotoStripContainer_->setVisible(false);
+    userPhotoStripBackground_ = userPhotoStripContainer_->addChild(std::make_shared<runtime::Quad>(stageWidth, stageHeight, 0xFFFFFF));
+    userPhotoStripBackground_->setAlpha(0);
+    runtime::DisplayObject* dim = userPhotoStripBackground_.get();
+    subscriptions_ += userPhotoStripBackground_->addEventListener<runtime::TouchEvent>(
+        runtime::TouchEvent::TOUCH, [this, dim](runtime::TouchEvent& e) {
+            if (isTapEnd(e, *dim)) hideStrip();
+        });
+    userPhotoStrip_ = userPhotoStripContainer_->addChild(std::make_shared<Negative>());
+
+    enterFrame_ = addEventListener<runtime::EnterFrameEvent>(
+        runtime::Event::ENTER_FRAME, [this](runtime::EnterFrameEvent& e) { advanceTweens(e.passedTime()); });
+}
+
+void CommentsView::showComments(const std::shared_ptr<Photo>& photo) {
+    validate();
+    hideStripAtOnce();
+    stripWasShown_ = false;
+    photo_ = photo;
+    std::vector<runtime::ListItem> items;
+    if (photo_) {
+        items.reserve(photo_->comments.size());
+        for (auto it = photo_->comments.rbegin(); it != photo_->comments.rend(); ++it) items.emplace_back(*it);
+    }
+    comments_->setItems(std::move(items));
+    if (!commentList_) return;
+    commentList_->setDataProvider(comments_);
+    commentList_->validate();
+    commentList_->scrollToPosition(std::numeric_limits<double>::quiet_NaN(), commentsListScrollingPosition_);
+    commentList_->validate();
+}
+
+void CommentsView::validateSize() {
+    runtime::Stage* stage = this->stage();
+    if (!stage || !commentList_) return;
+    const double stageWidth = stage->stageWidth();
+    const double stageHeight = stage->stageHeight();
+    const double d = Constants::DISTANCE_BETWEEN_CONTROLS;
+
+    // The turned button's bounds: bottom-left corner d from the left and bottom edges.
+    upButton_->setPosition(0, 0);
+    const runtime::Rectangle upBounds = upButton_->getBounds(this);
+    upButton_->setPosition(d - upBounds.x, stageHeight - d - upBounds.height - upBounds.y);
+
+    commentList_->setSize(viewWidth_, static_cast<int>(stageHeight - 4 * d - upBounds.height));
+    commentList_->setPosition(static_cast<int>((stageWidth - viewWidth_) / 2), 2 * d);
+
+    if (userPhotoStripBackground_->width() != stageWidth || userPhotoStripBackground_->height() != stageHeight) {
+        userPhotoStripBackground_->readjustSize(stageWidth, stageHeight);
+    }
+    userPhotoStrip_->setExplicitWidth(static_cast<int>(stageWidth));
+}
+
+void CommentsView::onUserProfileImageClick(const std::shared_ptr<Comment>& comment, runtime::Point commentPosition,
+                                           runtime::Point profilePictureSize) {
+    runtime::Stage* stage = this->stage();
+    if (!comment || !stage || !userPhotoStrip_) return;
+    const double stageWidth = stage->stageWidth();
+    const double stageHeight = stage->stageHeight();
+    std::shared_ptr<User> writer = UsersAndTagsCache::instance().getUserByComment(*comment);
+    userPhotoStrip_->setExplicitWidth(static_cast<int>(stageWidth));
+    userPhotoStrip_->validate();
+    userPhotoStrip_->loadPhotoStream(writer);
+    userPhotoStrip_->validate();
+
+    const double stripHeight = Constants::STRIP_HEIGHT;
+    const runtime::Point rowInView = globalToLocal(commentPosition);
+    double y = std::max(0.0, rowInView.y + profilePictureSize.y / 2 - stripHeight / 2);
+    y = std::min(y, stageHeight - stripHeight);
+    userPhotoStrip_->setY(static_cast<int>(y));
+    showStrip();
+}
+
+void CommentsView::showStrip() {
+    stopStripTweens();
+    runtime::Stage* stage = this->stage();
+    const double stageWidth = stage ? stage->stageWidth() : 0;
+    revealStrip();
+    stripState_ = StripState::SlidingIn;
+    runtime::Quad* dim = userPhotoStripBackground_.get();
+    runtime::DisplayObject* strip = userPhotoStrip_.get();
+    dimTween_ = std::make_shared<runtime::Tween>(userPhotoStripBackground_, STRIP_SLIDE_DURATION, runtime::Transitions::linear);
+    dimTween_->animateFromTo([dim](double a) { dim->setAlpha(a); }, 0, DIM_ALPHA);
+    slideTween_ = std::make_shared<runtime::Tween>(userPhotoStrip_, STRIP_SLIDE_DURATION, runtime::Transitions::easeOut);
+    slideTween_->animateFromTo([strip](double x) { strip->setX(x); }, stageWidth, 0);
+    slideTween_->onComplete([this] { stripState_ = StripState::Shown; });
+    dim->setAlpha(0);
+    strip->setX(stageWidth);
+}
+
+void CommentsView::hideStrip() {
+    if (stripState_ == StripState::Hidden || stripState_ == StripState::SlidingOut) return;
+    stopStripTweens();
+    runtime::Stage* stage = this->stage();
+    const double stageWidth = stage ? stage->stageWidth() : 0;
+    stripState_ = StripState::SlidingOut;
+    // The comments take touches again while the strip leaves.
+    userPhotoStripContainer_->setTouchable(false);
+    runtime::Quad* dim = userPhotoStripBackground_.get();
+    runtime::DisplayObject* strip = userPhotoStrip_.get();
+    dimTween_ = std::make_shared<runtime::Tween>(userPhotoStripBackground_, STRIP_SLIDE_DURATION, runtime::Transitions::linear);
+    dimTween_->animate([dim] { return dim->alpha(); }, [dim](double a) { dim->setAlpha(a); }, 0);
+    slideTween_ = std::make_shared<runtime::Tween>(userPhotoStrip_, STRIP_SLIDE_DURATION, runtime::Transitions::easeIn);
+    slideTween_->animate([strip] { return strip->x(); }, [strip](double x) { strip->setX(x); }, stageWidth);
+    slideTween_->onComplete([this] { hideStripAtOnce(); });
+}
+
+void CommentsView::hideStripAtOnce() {
+    stopStripTweens();
+    stripState_ = StripState::Hidden;
+    if (!userPhotoStripContainer_) return;
+    userPhotoStripContainer_->setVisible(false);
+    // A strip out of sight gives its photos back.
+    if (userPhotoStrip_->photosList()) userPhotoStrip_->photosList()->setVisible(false);
+}
+
+void CommentsView::revealStrip() {
+    userPhotoStripContainer_->setVisible(true);
+    userPhotoStripContainer_->setTouchable(true);
+    if (userPhotoStrip_->photosList()) userPhotoStrip_->photosList()->setVisible(true);
+}
+
+void CommentsView::stopStripTweens() {
+    dimTween_.reset();
+    slideTween_.reset();
+}
+
+void CommentsView::advanceTweens(double seconds) {
+    // Held while advanced: a completion may replace or drop them.
+    auto dim = dimTween_;
+    auto slide = slideTween_;
+    if (dim && !dim->isFinished()) dim->advanceTime(seconds);
+    if (slide && !slide->isFinished()) slide->advanceTime(seconds);
+    if (dimTween_ == dim && dim && dim->isFinished()) dimTween_.reset();
+    if (slideTween_ == slide && slide && slide->isFinished()) slideTween_.reset();
+}
+
+void CommentsView::goBack() {
+    if (stripState_ == StripState::SlidingIn || stripState_ == StripState::Shown) {
+        hideStrip();
+        return;
+    }
+    photoStreamView_.hideCommentsView();
+}
+
+void CommentsView::onHide() {
+    if (!initialized || !commentList_) return;
+    commentsListScrollingPosition_ = static_cast<int>(commentList_->verticalScrollPosition());
+    stripWasShown_ = stripState_ != StripState::Hidden;
+    if (stripWasShown_) {
+        // Covered mid-slide, it comes back where the slide was going.
+        if (stripState_ == StripState::SlidingOut) stripWasShown_ = false;
+        hideStripAtOnce();
+    }
+    commentList_->setDataProvider(nullptr);
+}
+
+void CommentsView::onShow() {
+    if (!initialized || !commentList_) return;
+    commentList_->setDataProvider(comments_);
+    commentList_->validate();
+    commentList_->scrollToPosition(std::numeric_limits<double>::quiet_NaN(), commentsListScrollingPosition_);
+    if (stripWasShown_) {
+        stripWasShown_ = false;
+        revealStrip();
+        userPhotoStripBackground_->setAlpha(DIM_ALPHA);
+        userPhotoStrip_->setX(0);
+        stripState_ = StripState::Shown;
+    }
+    validate();
+}
+
+void CommentsView::dispose() {
+    stopStripTweens();
+    enterFrame_.reset();
+    subscriptions_.clear();
+    Control::dispose();
+}
+
+}  // namespace halvane
