@@ -6,6 +6,16 @@
 #include "service/InstagramSettings.h"
 #include "service/InstagramURLLoader.h"
 
+namespace {
+
+std::size_t occurrences(std::string_view text, std::string_view part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace halvane;
     const auto input = fuzz::text(data, size);
@@ -25,11 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         InstagramURLLoader::Request next;
         next.url = std::string(url);
         next.completeURL = true;
-        // A token of bytes the address does not hold, so finding them after redaction is a leak.
-        const std::string token = "t\x01k&=?#";
-        const auto request = InstagramURLLoader::buildHttpRequest(next, token);
-        if (url.find("t\x01k") == std::string_view::npos && request.url.find("t%01k") != std::string::npos)
-            fuzz::require(runtime::redactUrl(request.url).find("t%01k") == std::string::npos, "the token is redacted");
+        // Whatever copies of the token redaction leaves must have been in the address already.
+        const auto request = InstagramURLLoader::buildHttpRequest(next, "t\x01k&=?#");
+        fuzz::require(occurrences(runtime::redactUrl(request.url), "t%01k") <= occurrences(url, "t%01k"),
+                      "the token is redacted");
     }
     const std::string resolved = runtime::resolveUrl(base, reference);
     if (!resolved.empty()) (void)URLOrigin::parse(resolved);
