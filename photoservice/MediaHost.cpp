@@ -24,8 +24,21 @@ std::string randomUpperHex(std::size_t bytes) {
 }
 }  // namespace
 
-MediaHost::MediaHost(ServiceContext& context, std::filesystem::path videoDirectory)
-    : context_(context), videos_(std::move(videoDirectory)) {}
+MediaHost::MediaHost(ServiceContext& context, std::filesystem::path videoDirectory, bool prepareVideos)
+    : context_(context), videos_(std::move(videoDirectory)) {
+    if (prepareVideos) {
+        preparing_ = std::thread([this] {
+            for (const auto& r : kVideoRenditions) videos_.video(r.size);
+        });
+    }
+}
+
+MediaHost::~MediaHost() { stop(); }
+
+void MediaHost::stop() {
+    videos_.cancel();
+    if (preparing_.joinable()) preparing_.join();
+}
 
 void MediaHost::setOverride(const std::string& path, const ImageOverride& answer) {
     std::lock_guard guard(overridesMutex_);
@@ -121,7 +134,7 @@ void MediaHost::handle(const httplib::Request& request, httplib::Response& respo
     if (extension == "jpg") {
         for (const auto& r : kImageRenditions)
             if (rendition == r.name) return sendImage(response, cachedImage(path, r.size, hashKey(mediaId), false), "image/jpeg");
-    } else if (extension == "mp4" && media->isVideo) {
+    } else if (extension == "mp4" && media->isVideo && !hasLostVideoFile(media->seq, context_.seedInfo.postCount)) {
         for (const auto& r : kVideoRenditions)
             if (rendition == r.name) return sendImage(response, videos_.video(r.size), "video/mp4");
     }

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 
 namespace halvane::photoservice {
@@ -14,12 +15,19 @@ namespace halvane::photoservice {
 // The image and video host under /media/.
 class MediaHost {
 public:
-    MediaHost(ServiceContext& context, std::filesystem::path videoDirectory);
+    // With prepareVideos the video files are made at once on a worker, so that the first play
+    // does not wait for ffmpeg (they are kept in the folder for later runs).
+    MediaHost(ServiceContext& context, std::filesystem::path videoDirectory, bool prepareVideos = false);
+    ~MediaHost();
     void handle(const httplib::Request& request, httplib::Response& response);
-    void stop() { videos_.cancel(); }
+    void stop();
 
     void setOverride(const std::string& path, const ImageOverride& answer);
     void clearOverrides();
+
+    // As on a real host, a few seeded videos have lost their file and answer 404: one in eleven
+    // (by sequence number). Posts made later keep theirs.
+    static bool hasLostVideoFile(std::int64_t seq, int seededPosts) { return seq <= seededPosts && seq % 11 == 0; }
 
 private:
     std::shared_ptr<const std::string> cachedImage(const std::string& path, int size, std::uint64_t key, bool profile);
@@ -28,6 +36,7 @@ private:
 
     ServiceContext& context_;
     VideoLibrary videos_;
+    std::thread preparing_;
 
     std::mutex overridesMutex_;
     std::map<std::string, ImageOverride> overrides_;

@@ -178,6 +178,28 @@ int run(const AppSettings& settings, std::optional<ScriptPlayer>& script) {
                      halvane::AppData::systemNow});
 
     bool limited = settings.frames || settings.seconds;
+#ifdef HALVANE_HAVE_PHOTOSERVICE
+    if (script && standIn) {
+        ScriptPlayer::ServiceControl control;
+        control.fault = [&standIn](const std::string& pattern, int status) {
+            if (pattern.empty()) {
+                standIn->clearFaults();
+                return true;
+            }
+            halvane::photoservice::Fault fault;
+            fault.pathPattern = pattern;
+            fault.kind = halvane::photoservice::FaultKind::ErrorStatus;
+            fault.status = status;
+            standIn->addFault(fault);
+            return true;
+        };
+        control.post = [&standIn](const std::string& caption) {
+            standIn->postMedia(standIn->demoUserId(), caption);
+            return true;
+        };
+        script->setServiceControl(std::move(control));
+    }
+#endif
     if (script) script->start(app, !limited);
     app.run({.frames = settings.frames, .seconds = settings.seconds});
 

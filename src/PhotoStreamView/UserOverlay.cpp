@@ -85,7 +85,7 @@ void UserOverlay::fillControls() {
     if (!initialized || !user_) return;
     bioLabel_->setText(user_->isPrivate ? std::string(PRIVATE_USER_TEXT) : user_->bio.value_or(""));
 
-    const auto& loggedIn = Instagram::instance().loggedInUser;
+    const auto loggedIn = Instagram::hasInstance() ? Instagram::instance().loggedInUser : nullptr;
     const bool isLoggedInUser = loggedIn && loggedIn->id == user_->id;
     if (user_->loadedRelationshipWithUser && !isLoggedInUser) {
         followButton_->setEnabled(true);
@@ -111,7 +111,7 @@ void UserOverlay::fillControls() {
 }
 
 void UserOverlay::onFollowTouch() {
-    if (!user_ || !followButton_->enabled()) return;
+    if (!user_ || !followButton_->enabled() || !Instagram::hasInstance()) return;
     // The overlay may be gone (its screen popped) when the answer comes.
     std::weak_ptr<DisplayObject> self = weak_from_this();
     auto refill = [self, this] {

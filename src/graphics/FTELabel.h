@@ -13,8 +13,9 @@
 namespace halvane {
 
 // Text laid out by the text engine, broken at maxWidth and drawn once per change into one texture.
-// When the text is taller than maxHeight the font shrinks one unit at a time, keeping the wrapping
-// width. The label's size is the rendered text's (0 × 0 when empty); its explicit size is ignored.
+// When the text is taller than maxHeight the font takes the largest size below its own at which
+// it fits, keeping the wrapping width (TextFitter). The label's size is the rendered text's (0 × 0
+// when empty); its explicit size is ignored.
 class FTELabel : public Label {
 public:
     static constexpr int DEFAULT_MAX_SIZE = 2048;

@@ -3,7 +3,10 @@
 #include "runtime/GraphicsContext.h"
 #include "runtime/KeyboardEvent.h"
 #include "runtime/Log.h"
+#include "runtime/MpvVideoService.h"
 #include "runtime/NativeOverlay.h"
+#include "runtime/PurchaseService.h"
+#include "runtime/SystemUrls.h"
 #include "runtime/Renderer.h"
 #include "runtime/Stage.h"
 #include "runtime/TreeDump.h"
@@ -83,6 +86,8 @@ Application::Application(ApplicationOptions options)
 
 Application::~Application() {
     tasks_.setWakeHandler(nullptr);
+    setVideoService(nullptr);
+    systemUrls_.reset();
     // The display list lets go of its textures while the renderer still lives.
     stage_.reset();
     renderer_.reset();
@@ -92,6 +97,38 @@ Application::~Application() {
 }
 
 NativeOverlay& Application::overlay() { return renderer_->overlay(); }
+
+VideoService& Application::video() {
+    if (!video_) {
+        MpvVideoService::Options options;
+        options.nullAudio = isHeadless();
+        auto service = std::make_unique<MpvVideoService>(tasks_, options);
+        renderer_->setVideoPlane(service.get());
+        video_ = std::move(service);
+    }
+    return *video_;
+}
+
+SystemUrls& Application::systemUrls() {
+    if (!systemUrls_) systemUrls_ = std::make_unique<DesktopSystemUrls>(tasks_);
+    return *systemUrls_;
+}
+
+void Application::setSystemUrls(std::unique_ptr<SystemUrls> urls) { systemUrls_ = std::move(urls); }
+
+std::shared_ptr<PurchaseService> Application::makePurchaseService() {
+    if (makePurchaseService_) return makePurchaseService_();
+    return std::make_shared<UnsupportedPurchaseService>();
+}
+
+void Application::setPurchaseServiceMaker(std::function<std::shared_ptr<PurchaseService>()> maker) {
+    makePurchaseService_ = std::move(maker);
+}
+
+void Application::setVideoService(std::unique_ptr<VideoService> service) {
+    renderer_->setVideoPlane(dynamic_cast<VideoPlaneLayer*>(service.get()));
+    video_ = std::move(service);
+}
 
 void Application::setPlatform(std::unique_ptr<Platform> platform) {
     if (platform) platform_ = std::move(platform);

@@ -26,7 +26,10 @@ namespace halvane::runtime {
 class GraphicsContext;
 class NativeOverlay;
 class Renderer;
+class PurchaseService;
 class Stage;
+class SystemUrls;
+class VideoService;
 class Window;
 
 struct ApplicationOptions {
@@ -80,6 +83,17 @@ public:
     NativeOverlay& overlay();
     SdlInput& input() { return input_; }
     GraphicsContext& graphics() { return *graphics_; }
+    // The device's hardware video, made on first use: libmpv (null audio when headless). Its
+    // layer, when it draws one, lies beneath the GPU layer.
+    VideoService& video();
+    // Installs another (a test's); null goes back to the default on the next video().
+    void setVideoService(std::unique_ptr<VideoService> service);
+    // Opening addresses with the system; the desktop's unless a test installed its own.
+    SystemUrls& systemUrls();
+    void setSystemUrls(std::unique_ptr<SystemUrls> urls);
+    // A new in-app purchase service: by default the desktop's, which supports no purchases.
+    std::shared_ptr<PurchaseService> makePurchaseService();
+    void setPurchaseServiceMaker(std::function<std::shared_ptr<PurchaseService>()> maker);
     // Null when headless.
     Window* window() { return window_.get(); }
     bool isHeadless() const { return !window_; }
@@ -144,6 +158,9 @@ private:
     std::unique_ptr<GraphicsContext> graphics_;
     std::unique_ptr<Renderer> renderer_;
     std::shared_ptr<Stage> stage_;
+    std::unique_ptr<VideoService> video_;
+    std::unique_ptr<SystemUrls> systemUrls_;
+    std::function<std::shared_ptr<PurchaseService>()> makePurchaseService_;
     Juggler juggler_;
     TimerScheduler timers_;
     TaskQueue tasks_;

@@ -13,6 +13,8 @@ namespace halvane::runtime {
 
 Renderer::Renderer(GraphicsContext& context) : context_(context), support_(context) {}
 
+bool Renderer::isShowingVideo() const { return videoPlane_ && videoPlane_->isShowingVideo(); }
+
 unsigned Renderer::visibleLayers() const {
     return Video | Overlay | (running_ && gpuLayerVisible_ ? Gpu : 0u);
 }
@@ -62,7 +64,7 @@ void Renderer::setVideoPlane(VideoPlaneLayer* plane) {
     videoPlane_ = plane;
 }
 
-bool Renderer::needsEveryFrame() const { return videoPlane_ != nullptr || overlay_.showsAnything(); }
+bool Renderer::needsEveryFrame() const { return isShowingVideo() || overlay_.showsAnything(); }
 
 void Renderer::renderFrame() {
     drawLayers(visibleLayers());

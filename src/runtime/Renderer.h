@@ -37,6 +37,7 @@ public:
     bool isGpuLayerVisible() const { return gpuLayerVisible_; }
     // Not owned; null for none.
     void setVideoPlane(VideoPlaneLayer* plane);
+    bool isShowingVideo() const;
     NativeOverlay& overlay() { return overlay_; }
 
     // One frame of the window: draws the layers and shows them.

@@ -5,17 +5,21 @@
 #include "runtime/Log.h"
 #include "runtime/Stage.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <regex>
+#include <tuple>
 #include <sstream>
 
 namespace halvane::runtime {
 namespace {
 
 // What follows a step's name.
-enum class Arguments { Numbers, KeyCode, RestOfLine };
+enum class Arguments { Numbers, KeyCode, RestOfLine, Fault };
 
 struct Grammar {
     ScriptPlayer::Action action;
@@ -35,6 +39,7 @@ const std::map<std::string, Grammar, std::less<>>& commands() {
         {"drag", {A::Drag, Numbers, 5}},
         {"hold", {A::Hold, Numbers, 3}},
         {"key", {A::Key, KeyCode}},
+        {"fault", {A::Fault, Fault}},
         {"activate", {A::Activate, Numbers, 0}},
         {"screenshot", {A::Screenshot, RestOfLine}},
         {"dump-tree", {A::DumpTree, RestOfLine}},
@@ -57,6 +62,30 @@ std::optional<double> number(const std::string& word) {
     return value;
 }
 
+// "ctrl+shift+left" and the like; none for an unknown name.
+std::optional<std::pair<int, unsigned>> namedKey(std::string_view name) {
+    unsigned modifiers = KeyboardEvent::NONE;
+    for (bool more = true; more;) {
+        more = false;
+        for (auto [prefix, modifier] : {std::pair{"ctrl+", KeyboardEvent::CTRL}, std::pair{"shift+", KeyboardEvent::SHIFT}}) {
+            if (name.starts_with(prefix) && name.size() > std::string_view(prefix).size()) {
+                modifiers |= modifier;
+                name.remove_prefix(std::string_view(prefix).size());
+                more = true;
+            }
+        }
+    }
+    static const std::map<std::string, int, std::less<>> keys = {
+        {"back", KeyboardEvent::BACK},   {"return", KeyboardEvent::RETURN}, {"backspace", KeyboardEvent::BACKSPACE},
+        {"delete", KeyboardEvent::DELETE}, {"left", KeyboardEvent::LEFT},   {"right", KeyboardEvent::RIGHT},
+        {"home", KeyboardEvent::HOME},   {"end", KeyboardEvent::END}};
+    if (auto found = keys.find(name); found != keys.end()) return std::pair{found->second, modifiers};
+    // Letters and digits report SDL's codes: their lower-case characters.
+    if (name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0])))
+        return std::pair{int(std::tolower(static_cast<unsigned char>(name[0]))), modifiers};
+    return std::nullopt;
+}
+
 }  // namespace
 
 ScriptPlayer ScriptPlayer::parse(std::string_view text, const std::string& name) {
@@ -66,11 +95,23 @@ ScriptPlayer ScriptPlayer::parse(std::string_view text, const std::string& name)
     std::string raw;
     double stageWidth = 0, stageHeight = 0;
     for (int lineNumber = 1; std::getline(lines, raw); ++lineNumber) {
-        std::string line = trim(std::string_view(raw).substr(0, raw.find('#')));
-        if (line.empty()) continue;
         auto fail = [&](const std::string& message) {
             throw ScriptError(name + ":" + std::to_string(lineNumber) + ": " + message);
         };
+        // Typed text and captions may hold '#' (tags): the whole rest of the line is the text.
+        const std::string whole = trim(raw);
+        bool isText = false;
+        for (auto [word, action] : {std::pair{std::string("type"), Action::Type}, std::pair{std::string("post"), Action::Post}}) {
+            if (whole != word && !whole.starts_with(word + " ") && !whole.starts_with(word + "\t")) continue;
+            if (whole.size() <= word.size() + 1) fail(word + " needs a text");
+            Step step{action, lineNumber};
+            step.text = whole.substr(word.size() + 1);
+            player.steps_.push_back(std::move(step));
+            isText = true;
+        }
+        if (isText) continue;
+        std::string line = trim(std::string_view(raw).substr(0, raw.find('#')));
+        if (line.empty()) continue;
         std::istringstream words(line);
         std::string command;
         words >> command;
@@ -91,15 +132,33 @@ ScriptPlayer ScriptPlayer::parse(std::string_view text, const std::string& name)
         std::vector<std::string> arguments;
         for (std::string word; words >> word;) arguments.push_back(word);
         if (grammar.arguments == Arguments::KeyCode) {
-            if (arguments.size() != 1) fail("key needs 'back' or a key code");
+            if (arguments.size() != 1) fail("key needs a key name or a key code");
             auto code = number(arguments[0]);
-            if (arguments[0] == "back") {
-                step.keyCode = KeyboardEvent::BACK;
+            if (auto named = namedKey(arguments[0])) {
+                std::tie(step.keyCode, step.modifiers) = *named;
             } else if (code && *code == std::floor(*code) && *code >= 0 && *code < 2147483648.0) {
                 step.keyCode = int(*code);
             } else {
-                fail("key needs 'back' or a key code, not '" + arguments[0] + "'");
+                fail("key needs a key name or a key code, not '" + arguments[0] + "'");
             }
+            player.steps_.push_back(std::move(step));
+            continue;
+        }
+        if (grammar.arguments == Arguments::Fault) {
+            if (arguments.size() == 1 && arguments[0] == "clear") {
+                player.steps_.push_back(std::move(step));
+                continue;
+            }
+            auto status = arguments.size() == 2 ? number(arguments[1]) : std::nullopt;
+            if (!status || *status < 100 || *status > 599 || *status != std::floor(*status))
+                fail("fault needs a path pattern and an HTTP status, or 'clear'");
+            try {
+                std::regex check(arguments[0]);
+            } catch (const std::regex_error&) {
+                fail("'" + arguments[0] + "' is not a path pattern");
+            }
+            step.text = arguments[0];
+            step.status = int(*status);
             player.steps_.push_back(std::move(step));
             continue;
         }
@@ -187,7 +246,7 @@ void ScriptPlayer::advance(Application& app) {
         bool done = perform(app, step, now);
         ++stepFrame_;
         bool tookFrame = step.action != Action::Screenshot && step.action != Action::DumpTree &&
-                         step.action != Action::Wait;
+                         step.action != Action::Wait && step.action != Action::Fault && step.action != Action::Post;
         if (!done) return;
         ++next_;
         stepStarted_ = false;
@@ -268,9 +327,24 @@ bool ScriptPlayer::perform(Application& app, const Step& original, double now) {
         case Action::Stage:
             return true;
         case Action::Key:
-            input.enqueueKey(KeyboardEvent::KEY_DOWN, step.keyCode);
-            input.enqueueKey(KeyboardEvent::KEY_UP, step.keyCode);
+            input.enqueueKey(KeyboardEvent::KEY_DOWN, step.keyCode, step.modifiers);
+            input.enqueueKey(KeyboardEvent::KEY_UP, step.keyCode, step.modifiers);
             return true;
+        case Action::Type:
+            input.enqueueText(step.text);
+            return true;
+        case Action::Fault:
+        case Action::Post: {
+            const bool done = step.action == Action::Fault
+                                  ? serviceControl_.fault && serviceControl_.fault(step.text, step.status)
+                                  : serviceControl_.post && serviceControl_.post(step.text);
+            if (!done) {
+                failures_.push_back(name_ + ":" + std::to_string(step.line) +
+                                    ": no stand-in service in this process to tell");
+                log::error(failures_.back());
+            }
+            return true;
+        }
         case Action::Screenshot:
             if (!app.saveScreenshot(step.file)) {
                 failures_.push_back(name_ + ":" + std::to_string(step.line) + ": cannot write screenshot " +

@@ -3,6 +3,7 @@
 #include "runtime/EventDispatcher.h"
 
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -20,21 +21,31 @@ public:
 
 // Timed steps for headless tours, one a line ('#' starts a comment), in stage pixels and seconds:
 //   wait S · tap X Y · press X Y · move X Y · release X Y · drag X1 Y1 X2 Y2 DURATION · hold X Y S
-//   key back · key CODE · activate · screenshot FILE · dump-tree FILE · stage W H
+//   key back · key CODE · key NAME · type TEXT · fault PATTERN STATUS · fault clear · post CAPTION
+//   activate · screenshot FILE · dump-tree FILE · stage W H
+// Key names are return, backspace, delete, left, right, home, end, a letter or digit, after
+// optional "ctrl+" and "shift+". type takes the rest of its line, '#' included, as typed text. fault
+// makes the stand-in service answer requests whose path fully matches PATTERN with STATUS; post
+// has the stand-in's signed-in user post a photo with the caption (the rest of the line).
 // After `stage W H` the positions are those of a W × H stage, scaled to the app's stage, so one tour
 // plays at every size; "{size}" in a file name becomes the app's stage size ("540x960").
 // Each input step takes one frame (a tap two: press, then release; a drag one per frame of its
 // duration and one more to release; a hold its time and one more to release); activate takes one;
-// waits take their time; screenshots and tree dumps none.
+// a key or a text one; waits take their time; screenshots, tree dumps, faults and posts none.
 class ScriptPlayer {
 public:
-    enum class Action { Wait, Tap, Press, Move, Release, Drag, Hold, Key, Activate, Screenshot, DumpTree, Stage };
+    enum class Action {
+        Wait, Tap, Press, Move, Release, Drag, Hold, Key, Type, Fault, Post, Activate, Screenshot, DumpTree, Stage
+    };
     struct Step {
         Action action;
         int line;
         double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
         double seconds = 0;  // a wait's, a drag's or a hold's length
         int keyCode = 0;
+        unsigned modifiers = 0;  // KeyboardEvent's
+        std::string text = {};   // typed text, a caption; a fault's path pattern (empty: clear the faults)
+        int status = 0;          // a fault's
         std::filesystem::path file = {};
         // The stage size the positions are given for; 0: the app's own.
         double stageWidth = 0, stageHeight = 0;
@@ -53,6 +64,15 @@ public:
     bool finished() const { return next_ >= steps_.size(); }
     // Outputs that could not be written, one message each.
     const std::vector<std::string>& failures() const { return failures_; }
+
+    // What the steps that reach the stand-in service do; each is false when there is no service to
+    // tell (its host is not in this process).
+    struct ServiceControl {
+        // With a pattern, adds a fault answering `status`; with none, clears them.
+        std::function<bool(const std::string& pattern, int status)> fault;
+        std::function<bool(const std::string& caption)> post;
+    };
+    void setServiceControl(ServiceControl control) { serviceControl_ = std::move(control); }
 
     // The touch id the script's contacts use.
     static constexpr int TOUCH_ID = 1;
@@ -73,6 +93,7 @@ private:
     int stepFrame_ = 0;
     bool dragAtEnd_ = false;
     std::vector<std::string> failures_;
+    ServiceControl serviceControl_;
     Subscription hook_;
 };
 

@@ -3,6 +3,7 @@
 #include "runtime/KeyboardEvent.h"
 #include "runtime/NativeOverlay.h"
 #include "runtime/Stage.h"
+#include "runtime/TextInputEvent.h"
 #include "runtime/list/WheelScrolling.h"
 
 #include <SDL.h>
@@ -23,6 +24,20 @@ int SdlInput::keyCodeFor(std::int32_t sdlKey) {
     if (sdlKey == SDLK_ESCAPE || sdlKey == SDLK_AC_BACK) return KeyboardEvent::BACK;
     return int(sdlKey);
 }
+
+unsigned SdlInput::modifiersFor(std::uint16_t sdlModifiers) {
+    unsigned modifiers = KeyboardEvent::NONE;
+    if (sdlModifiers & KMOD_SHIFT) modifiers |= KeyboardEvent::SHIFT;
+    if (sdlModifiers & KMOD_CTRL) modifiers |= KeyboardEvent::CTRL;
+    if (sdlModifiers & KMOD_ALT) modifiers |= KeyboardEvent::ALT;
+    if (sdlModifiers & KMOD_GUI) modifiers |= KeyboardEvent::META;
+    return modifiers;
+}
+
+static_assert(KeyboardEvent::BACKSPACE == SDLK_BACKSPACE && KeyboardEvent::RETURN == SDLK_RETURN &&
+              KeyboardEvent::DELETE == SDLK_DELETE && KeyboardEvent::LEFT == SDLK_LEFT &&
+              KeyboardEvent::RIGHT == SDLK_RIGHT && KeyboardEvent::HOME == SDLK_HOME && KeyboardEvent::END == SDLK_END &&
+              KeyboardEvent::KEYPAD_ENTER == SDLK_KP_ENTER);
 
 int SdlInput::fingerId(std::int64_t sdlFinger, bool create) {
     auto found = fingers_.find(sdlFinger);
@@ -87,10 +102,19 @@ bool SdlInput::handle(const SDL_Event& event, std::optional<double> eventTime) {
             return true;
         }
         case SDL_KEYDOWN:
-        case SDL_KEYUP:
-            if (event.key.repeat) return true;
-            enqueueKey(event.type == SDL_KEYDOWN ? KeyboardEvent::KEY_DOWN : KeyboardEvent::KEY_UP,
-                       keyCodeFor(event.key.keysym.sym));
+        case SDL_KEYUP: {
+            const int code = keyCodeFor(event.key.keysym.sym);
+            // Editing keys repeat while held; a held back key leaves one screen, not several.
+            if (event.key.repeat && code == KeyboardEvent::BACK) return true;
+            enqueueKey(event.type == SDL_KEYDOWN ? KeyboardEvent::KEY_DOWN : KeyboardEvent::KEY_UP, code,
+                       modifiersFor(event.key.keysym.mod), event.key.repeat != 0);
+            return true;
+        }
+        case SDL_TEXTINPUT:
+            enqueueText(event.text.text);
+            return true;
+        case SDL_TEXTEDITING:
+            enqueueComposition(event.edit.text, event.edit.start);
             return true;
         default:
             return false;
@@ -102,8 +126,16 @@ void SdlInput::enqueueTouch(int touchId, TouchPhase phase, double stageX, double
     pending_.emplace_back(TouchReport{touchId, phase, stageX, stageY, eventTime});
 }
 
-void SdlInput::enqueueKey(std::string_view type, int keyCode) {
-    pending_.emplace_back(KeyReport{std::string(type), keyCode});
+void SdlInput::enqueueKey(std::string_view type, int keyCode, unsigned modifiers, bool repeat) {
+    pending_.emplace_back(KeyReport{std::string(type), keyCode, modifiers, repeat});
+}
+
+void SdlInput::enqueueText(std::string_view text) {
+    pending_.emplace_back(TextReport{std::string(TextInputEvent::TEXT_INPUT), std::string(text), -1});
+}
+
+void SdlInput::enqueueComposition(std::string_view text, int cursor) {
+    pending_.emplace_back(TextReport{std::string(TextInputEvent::TEXT_EDITING), std::string(text), cursor});
 }
 
 void SdlInput::enqueueWheel(double stageX, double stageY, double dx, double dy) {
@@ -143,10 +175,16 @@ int SdlInput::deliver(Stage& stage, NativeOverlay& nativeStage, double now) {
                 scrollByWheelAt(stage, wheel->x, wheel->y, wheel->dx, wheel->dy);
                 continue;
             }
+            if (auto* text = std::get_if<TextReport>(&batch[next])) {
+                TextInputEvent typed(text->type, text->text, text->cursor);
+                stage.broadcastEvent(typed);
+                continue;
+            }
             auto& key = std::get<KeyReport>(batch[next]);
-            KeyboardEvent native(key.type, key.keyCode);
+            KeyboardEvent native(key.type, key.keyCode, key.modifiers, key.repeat);
             nativeStage.dispatchEvent(native);
-            bool notPrevented = stage.dispatchKeyEvent(key.type, key.keyCode) && !native.isDefaultPrevented();
+            bool notPrevented =
+                stage.dispatchKeyEvent(key.type, key.keyCode, key.modifiers, key.repeat) && !native.isDefaultPrevented();
             if (notPrevented && key.type == KeyboardEvent::KEY_DOWN && key.keyCode == KeyboardEvent::BACK)
                 ++unpreventedBackPresses;
         }

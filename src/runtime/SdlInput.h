@@ -33,7 +33,10 @@ public:
     bool handle(const SDL_Event& event, std::optional<double> eventTime = std::nullopt);
     void enqueueTouch(int touchId, TouchPhase phase, double stageX, double stageY,
                       std::optional<double> eventTime = std::nullopt);
-    void enqueueKey(std::string_view type, int keyCode);
+    void enqueueKey(std::string_view type, int keyCode, unsigned modifiers = 0, bool repeat = false);
+    // Committed text and an input method's composition (see TextInputEvent).
+    void enqueueText(std::string_view text);
+    void enqueueComposition(std::string_view text, int cursor);
     // A wheel turn with the pointer at a stage point (scrollByWheel's steps and signs); it goes to
     // the list under the pointer.
     void enqueueWheel(double stageX, double stageY, double dx, double dy);
@@ -51,6 +54,8 @@ public:
 
     // Maps an SDL key to the code the stage reports.
     static int keyCodeFor(std::int32_t sdlKey);
+    // SDL's modifier state as KeyboardEvent modifiers.
+    static unsigned modifiersFor(std::uint16_t sdlModifiers);
 
 private:
     struct TouchReport {
@@ -62,6 +67,13 @@ private:
     struct KeyReport {
         std::string type;
         int keyCode;
+        unsigned modifiers;
+        bool repeat;
+    };
+    struct TextReport {
+        std::string type;
+        std::string text;
+        int cursor;
     };
     struct WheelReport {
         double x, y, dx, dy;
@@ -71,7 +83,7 @@ private:
 
     double stageWidth_, stageHeight_;
     double scaleX_ = 1, scaleY_ = 1;  // window pixels to stage pixels
-    std::vector<std::variant<TouchReport, KeyReport, WheelReport>> pending_;
+    std::vector<std::variant<TouchReport, KeyReport, WheelReport, TextReport>> pending_;
     std::map<std::int64_t, int> fingers_;
     bool mouseDown_ = false;
 };

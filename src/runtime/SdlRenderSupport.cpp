@@ -179,6 +179,17 @@ void SdlRenderSupport::addVertices(const Matrix& toStage, const Rectangle& local
                              vertexColor(colors[std::size_t(i)], alpha),
                              {float(texCoords[i].x), float(texCoords[i].y)}});
     }
+    // SDL 2.26 draws two triangles that form an upright rectangle as a plain copy, which drops a
+    // quarter turn of the texture coordinates; a quarter-turned texture goes out as a fan around
+    // its centre instead.
+    if (texture && std::abs(toStage.a) < 1e-9 && std::abs(toStage.d) < 1e-9) {
+        const Point centre = toStage.transform(Point{(local.left() + local.right()) / 2, (local.top() + local.bottom()) / 2});
+        const SDL_Color middle = vertexColor(colorAt(colors, 0.5, 0.5), alpha);
+        vertices_.push_back({{float(centre.x - origin_.x), float(centre.y - origin_.y)}, middle,
+                             {float((uv.left() + uv.right()) / 2), float((uv.top() + uv.bottom()) / 2)}});
+        for (int index : {0, 1, 4, 1, 3, 4, 3, 2, 4, 2, 0, 4}) indices_.push_back(base + index);
+        return;
+    }
     for (int index : {0, 1, 2, 1, 3, 2}) indices_.push_back(base + index);
 }
 

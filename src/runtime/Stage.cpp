@@ -25,8 +25,8 @@ void Stage::setStageSize(double width, double height) {
 
 void Stage::setDpi(double dpi) { dpi_ = std::isfinite(dpi) && dpi > 0 ? dpi : DEFAULT_DPI; }
 
-bool Stage::dispatchKeyEvent(std::string_view type, int keyCode) {
-    KeyboardEvent event(type, keyCode);
+bool Stage::dispatchKeyEvent(std::string_view type, int keyCode, unsigned modifiers, bool repeat) {
+    KeyboardEvent event(type, keyCode, modifiers, repeat);
     broadcastEvent(event);
     return !event.isDefaultPrevented();
 }

@@ -34,7 +34,7 @@ public:
 
     // Delivers a KeyboardEvent ("keyDown" or "keyUp") to every object on the stage that listens.
     // Returns false when a listener called preventDefault.
-    bool dispatchKeyEvent(std::string_view type, int keyCode);
+    bool dispatchKeyEvent(std::string_view type, int keyCode, unsigned modifiers = 0, bool repeat = false);
     // Broadcasts an EnterFrameEvent to every object on the stage that listens.
     void advanceEnterFrame(double passedTime);
     // Whether any object on the stage listens to frames (something moves by them).

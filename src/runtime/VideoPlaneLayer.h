@@ -10,6 +10,8 @@ public:
     virtual ~VideoPlaneLayer() = default;
     // Draws the current video picture on the current render target (stage pixels).
     virtual void drawVideo(SDL_Renderer* renderer) = 0;
+    // A stream is attached: the layer changes from frame to frame even while the GPU layer rests.
+    virtual bool isShowingVideo() const { return false; }
 };
 
 }  // namespace halvane::runtime

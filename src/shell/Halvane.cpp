@@ -1,4 +1,8 @@
 #include "shell/Halvane.h"
+#include "SearchView/SearchView.h"
+#include "screens/UsersAndTagsView.h"
+
+#include "PhotoStreamView/PhotoStreamView.h"
 
 #include "controls/MessageBox.h"
 #include "graphics/ImageRepository.h"
@@ -7,6 +11,7 @@
 #include "runtime/Renderer.h"
 #include "runtime/Stage.h"
 #include "app/Constants.h"
+#include "video/VideoControl.h"
 
 #include <system_error>
 
@@ -86,11 +91,14 @@ void Halvane::onActivate() {
         images.loadedSmallBitmapsCount = 0;
         images.loadedLargeBitmapsCount = 0;
     }
-    // The screens' session counters are reset here as the screens land: PhotoStreamView's views,
-    // video views, likes and nine-view usages, SearchView's searches, UsersAndTagsView's views.
-    // The renderer stays stopped while a video is loaded (VideoControl::isVideoLoaded) once the video
-    // player lands.
-    application_.renderer().start();
+    PhotoStreamView::viewsCount = 0;
+    PhotoStreamView::videoViewsCount = 0;
+    PhotoStreamView::likesCount = 0;
+    PhotoStreamView::nineViewUsagesCount = 0;
+    SearchView::searchCount = 0;
+    UsersAndTagsView::viewsCount = 0;
+    // While a video is loaded the renderer stays stopped; the player starts it when it closes.
+    if (!VideoControl::isAnyVideoLoaded()) application_.renderer().start();
     if (auto* window = MainWindow::instance()) window->onActivate();
     isActive_ = true;
 }
@@ -107,9 +115,9 @@ void Halvane::onDeactivate() {
     const auto* window = MainWindow::instance();
     const int usersCount = window ? int(window->users.size()) : 0;
     const int usedDays = AppData::hasInstance() ? AppData::instance().usedDaysCount : 0;
-    // The screens' counters are 0 until the screens that count them land.
-    const int photoStreamViews = 0, videoViews = 0, likes = 0, nineViewUsages = 0;
-    const int usersAndTagsViews = 0, searches = 0;
+    const int photoStreamViews = PhotoStreamView::viewsCount, videoViews = PhotoStreamView::videoViewsCount;
+    const int likes = PhotoStreamView::likesCount, nineViewUsages = PhotoStreamView::nineViewUsagesCount;
+    const int usersAndTagsViews = UsersAndTagsView::viewsCount, searches = SearchView::searchCount;
 
     auto& analytics = Analytics::instance();
     analytics.logEvent("SessionSummary1", {{"UsedDaysCount", usedDays},

@@ -1,5 +1,7 @@
 #include "shell/MainWindow.h"
 #include "PhotoStreamView/PhotoStreamView.h"
+#include "SearchView/SearchView.h"
+#include "screens/UsersAndTagsView.h"
 #include "video/VideoControl.h"
 
 #include "graphics/Control.h"
@@ -26,6 +28,8 @@
 #include "runtime/Tween.h"
 #include "service/Instagram.h"
 #include "app/Constants.h"
+#include "shell/Contribution.h"
+#include "shell/Prompts.h"
 #include "shell/RefreshCycle.h"
 #include "shell/UserData.h"
 
@@ -71,11 +75,15 @@ void MainWindow::onAddedToStage() {
     // The stage already has the window's full size, which is the renderer's viewport.
     services_.http.setIdleTimeout(HTTP_IDLE_TIMEOUT_MS);
     setAlpha(0.999);
-    VideoControl::initInstance();
+    VideoControl::initInstance(services_.application);
+    prompts_ = std::make_unique<Prompts>(services_.application.systemUrls(), PromptSettings{});
+    Contribution::setEnvironment({[&application = services_.application] { return application.makePurchaseService(); },
+                                  services_.application.stagePointer(), PromptSettings{}});
     runtime::Fonts::init();
     UsersAndTagsCache::initInstance();
     TextMeasurer::initInstance();
     Constants::initSizeConstants(W, H);
+    TextMeasurer::initTextBoxLineHeight();
     PhotosListNinePhotosItemView::initializeSizes(W, H);
     ImageRepository::Dependencies images{services_.http, services_.application.tasks(), W, H};
     if (services_.imagesDirectory) images.imagesDirectory = *services_.imagesDirectory;
@@ -129,17 +137,23 @@ void MainWindow::showUserView(const std::shared_ptr<PhotoStream>& user, const st
 }
 
 void MainWindow::showSearchView() {
-    // The search screen lands in a later step.
+    if (displayStack_.empty() || inTransition_ || !stage()) return;
+    auto view = std::make_shared<SearchView>(services_.application.timers());
+    if (!showScreen(view)) return;
+    searchView = std::move(view);
 }
 
 void MainWindow::hideSearchView() { hideScreen(); }
 
 void MainWindow::showUsersAndTagsView(const std::shared_ptr<CommentControl>& commentControl,
                                       const std::vector<std::string>& userNames, const std::vector<std::string>& tags) {
-    // The users-and-tags screen lands in a later step.
-    (void)commentControl;
-    (void)userNames;
-    (void)tags;
+    if (displayStack_.empty() || !commentControl || !stage() || !beginTransition()) return;
+    auto screen = std::make_shared<UsersAndTagsView>(services_.application.timers());
+    addChild(screen);
+    screen->setExplicitSize(int(stage()->stageWidth()), int(stage()->stageHeight()));
+    screen->validate();
+    screen->load(commentControl, userNames, tags);
+    pushSpriteToDisplayStach(screen);
 }
 
 void MainWindow::resize() {
@@ -283,7 +297,7 @@ void MainWindow::placeScreen(runtime::DisplayObject& screen, double scale, doubl
 }
 
 void MainWindow::animateScreen(const std::shared_ptr<runtime::DisplayObjectContainer>& screen, double scale,
-                               double alpha, std::function<void()> onComplete) {
+                               double alpha) {
     const double W = stage()->stageWidth();
     const double H = stage()->stageHeight();
     auto* s = screen.get();
@@ -294,7 +308,18 @@ void MainWindow::animateScreen(const std::shared_ptr<runtime::DisplayObjectConta
         .animate([s] { return s->alpha(); }, [s](double v) { s->setAlpha(v); }, alpha)
         .animate([s] { return s->x(); }, [s](double v) { s->setX(v); }, W / 2 - W * scale / 2)
         .animate([s] { return s->y(); }, [s](double v) { s->setY(v); }, H / 2 - H * scale / 2);
-    if (onComplete) tween->onComplete(whileAlive(std::move(onComplete)));
+}
+
+void MainWindow::endTransitionLater(std::function<void()> onEnd) {
+    // Timed by the window, not by a screen's tween: the tween of a screen disposed midway stops
+    // without completing, and the window would ignore every later show and hide. Added after the
+    // screens' tweens, it runs in the frame of their last step.
+    transitionEnd_ = services_.application.juggler().delayCall(whileAlive([this, onEnd = std::move(onEnd)] {
+                                                                   transitionEnd_.reset();
+                                                                   onEnd();
+                                                                   inTransition_ = false;
+                                                               }),
+                                                               PHOTO_VIEW_TRANSITION_TIME);
 }
 
 std::function<void()> MainWindow::whileAlive(std::function<void()> callback) {
@@ -313,13 +338,12 @@ void MainWindow::pushSpriteToDisplayStach(const std::shared_ptr<runtime::Display
     placeScreen(*screen, PHOTO_VIEW_TRANSITION_MAX_SCALE, 0);
     screen->setVisible(true);
     animateScreen(screen, 1, 1);
-    animateScreen(formerTop, PHOTO_VIEW_TRANSITION_MIN_SCALE, 0,
-                  [this, former = std::weak_ptr(formerTop), entering = std::weak_ptr(screen)] {
-                      // Covered screens stay in the stack, hidden, so they let go of their images.
-                      if (auto f = former.lock()) f->setVisible(false);
-                      if (auto e = entering.lock()) e->setTouchable(true);
-                      inTransition_ = false;
-                  });
+    animateScreen(formerTop, PHOTO_VIEW_TRANSITION_MIN_SCALE, 0);
+    endTransitionLater([former = std::weak_ptr(formerTop), entering = std::weak_ptr(screen)] {
+        // Covered screens stay in the stack, hidden, so they let go of their images.
+        if (auto f = former.lock()) f->setVisible(false);
+        if (auto e = entering.lock()) e->setTouchable(true);
+    });
 }
 
 void MainWindow::popSpriteFromDisplayStack(bool returnToMainWindow) {
@@ -338,18 +362,28 @@ void MainWindow::popSpriteFromDisplayStack(bool returnToMainWindow) {
     leaving->setTouchable(false);
     newTop->setTouchable(false);
 
-    animateScreen(leaving, PHOTO_VIEW_TRANSITION_MAX_SCALE, 0,
-                  [this, gone = std::weak_ptr(leaving), revealed = std::weak_ptr(newTop)] {
-                      if (auto g = gone.lock()) removeChild(g.get(), true);
-                      if (auto r = revealed.lock()) r->setTouchable(true);
-                      inTransition_ = false;
-                  });
+    animateScreen(leaving, PHOTO_VIEW_TRANSITION_MAX_SCALE, 0);
     placeScreen(*newTop, PHOTO_VIEW_TRANSITION_MIN_SCALE, 0);
     newTop->setVisible(true);
     animateScreen(newTop, 1, 1);
+    endTransitionLater([this, gone = std::weak_ptr(leaving), revealed = std::weak_ptr(newTop)] {
+        if (auto g = gone.lock()) removeChild(g.get(), true);
+        if (auto r = revealed.lock()) r->setTouchable(true);
+    });
+    // However the search screen left the stack, the window no longer holds it.
+    if (searchView && std::find(displayStack_.begin(), displayStack_.end(), searchView) == displayStack_.end())
+        searchView.reset();
 }
 
 // --- refresh cycle --------------------------------------------------------------------------------
+
+void MainWindow::askUserForStuff() {
+    if (prompts_) prompts_->askUserForStuff();
+}
+
+void MainWindow::askUserToLike() {
+    if (prompts_) prompts_->askUserToLike();
+}
 
 void MainWindow::onActivate() {
     if (!isLoading) refresh();
@@ -381,9 +415,12 @@ void MainWindow::dispose() {
     if (isDisposed()) return;
     auto& juggler = services_.application.juggler();
     if (loadingSpriteBlurTween_) juggler.remove(loadingSpriteBlurTween_);
+    if (transitionEnd_) juggler.remove(transitionEnd_);
+    transitionEnd_.reset();
     for (const auto& screen : displayStack_) juggler.removeTweens(screen.get());
     displayStack_.clear();
     list_.reset();
+    searchView.reset();
     addedToStage_.reset();
     keyDown_.reset();
     imageRepositoryReady_.reset();
@@ -397,6 +434,8 @@ void MainWindow::dispose() {
         ImageRepository::resetInstance();
         UsersAndTagsCache::resetInstance();
         VideoControl::resetInstance();
+        Contribution::dispose();
+        prompts_.reset();
     }
     if (theInstance == this) theInstance = nullptr;
     if (WindowNavigator::instance() == this) setInstance(nullptr);

@@ -14,6 +14,7 @@
 
 namespace halvane::runtime {
 class Application;
+class DelayedCall;
 class EncryptedLocalStore;
 class HttpClient;
 class KeyboardEvent;
@@ -27,8 +28,10 @@ namespace halvane {
 
 class FTELabel;
 class Photo;
+class Prompts;
 class PhotoStream;
 class RefreshCycle;
+class SearchView;
 class User;
 class WebViewCloseBar;
 
@@ -85,6 +88,8 @@ public:
     const std::vector<std::shared_ptr<runtime::DisplayObjectContainer>>& displayStack() const { return displayStack_; }
     bool inTransition() const override { return inTransition_; }
     const std::vector<std::shared_ptr<User>>& followedUsers() const override { return users; }
+    // The open search screen, or null.
+    std::shared_ptr<SearchView> searchView;
 
     // Pushes a screen with the forward transition: added as the topmost child and, when it is a
     // Control, sized to the stage and validated. Ignored (false) during a transition and before the
@@ -135,6 +140,9 @@ public:
     void onStripClick(const std::shared_ptr<PhotoStream>& photoStream, const std::shared_ptr<Photo>& photo = nullptr);
     // Null before the start-up wiring.
     RefreshCycle* refreshCycle() const { return refreshCycle_.get(); }
+    // The prompt test, after every refresh that reached the list; and the share prompt.
+    void askUserForStuff();
+    void askUserToLike();
 
     // The persisted users ("UserData").
     void loadUsersFromUserData();
@@ -157,8 +165,9 @@ private:
     bool beginTransition();
     void pushSpriteToDisplayStach(const std::shared_ptr<runtime::DisplayObjectContainer>& screen);
     // Animates a screen's scale and opacity to the targets, keeping its centre on the stage centre.
-    void animateScreen(const std::shared_ptr<runtime::DisplayObjectContainer>& screen, double scale, double alpha,
-                       std::function<void()> onComplete = {});
+    void animateScreen(const std::shared_ptr<runtime::DisplayObjectContainer>& screen, double scale, double alpha);
+    // Ends the transition once its time is over: runs `onEnd`, then takes requests again.
+    void endTransitionLater(std::function<void()> onEnd);
     void placeScreen(runtime::DisplayObject& screen, double scale, double alpha) const;
     // Runs the callback only while the window lives.
     std::function<void()> whileAlive(std::function<void()> callback);
@@ -167,8 +176,10 @@ private:
     std::vector<std::shared_ptr<runtime::DisplayObjectContainer>> displayStack_;
     std::shared_ptr<runtime::DisplayObjectContainer> list_;
     bool inTransition_ = false;
+    std::shared_ptr<runtime::DelayedCall> transitionEnd_;
     bool wired_ = false;
     std::shared_ptr<RefreshCycle> refreshCycle_;
+    std::unique_ptr<Prompts> prompts_;
 
     std::shared_ptr<runtime::Quad> background_;
     std::shared_ptr<runtime::DisplayObjectContainer> loadingSprite_;

@@ -19,6 +19,7 @@
 #include "model/UsersAndTagsCache.h"
 #include "runtime/Application.h"
 #include "runtime/Stage.h"
+#include "support/FakeVideoService.h"
 #include "support/TestApp.h"
 #include "video/VideoControl.h"
 
@@ -68,7 +69,11 @@ protected:
         ImageRepository::instance().buildNegativeBackgroundTexture();
         UserNameLabelsRepository::initInstance(stage());
         UserNameLabelsRepository::instance().resize();
-        VideoControl::initInstance();
+        // A device without video unless a test makes it available.
+        auto videoService = std::make_unique<FakeVideoService>(false);
+        videoDevice = videoService.get();
+        app.app().setVideoService(std::move(videoService));
+        VideoControl::initInstance(app.app());
         MessageBox::setStage(std::static_pointer_cast<runtime::Stage>(stage().shared_from_this()));
         ScrollingManager::isMainListScrolling = ScrollingManager::isSmallListScrolling = false;
         PhotoStreamView::viewsCount = PhotoStreamView::nineViewUsagesCount = PhotoStreamView::videoViewsCount = 0;
@@ -87,6 +92,7 @@ protected:
         InstagramTest::TearDown();
     }
     runtime::Stage& stage() { return app.stage(); }
+    FakeVideoService* videoDevice = nullptr;
 
     // A followed account that is not private, with its first page of photos.
     std::shared_ptr<User> followedUser() {

@@ -1,3 +1,5 @@
+#include "photoservice/MediaHost.h"
+#include "photoservice/Store.h"
 #include "photoservice/VideoLibrary.h"
 #include "tests/photoservice/ServiceTestSupport.h"
 
@@ -132,24 +134,54 @@ TEST_F(MediaHostTest, OverridesServeTheBytesATestAsksFor) {
     EXPECT_EQ(client.raw().Get(path)->status, 404);
 }
 
-TEST_F(MediaHostTest, VideosAreShortMp4FilesWhenFfmpegIsThere) {
-    auto item = feedItem(true);
-    ASSERT_FALSE(item.is_null()) << "the seed has videos";
-    auto result = fetch(item["videos"]["standard_resolution"]["url"]);
-    ASSERT_TRUE(result);
+// The seeded videos of the feed: every one answers with its file, but for the few whose file is lost.
+TEST_F(MediaHostTest, VideosAreShortMp4FilesWhenFfmpegIsThereAndALostOneAnswers404) {
+    std::vector<json> videos;
+    std::string maxId;
+    for (int page = 0; page < 50; ++page) {
+        auto answer = client.get("/v1/users/self/feed?count=33&access_token=" + token + maxId);
+        for (const auto& item : answer.body["data"])
+            if (item["type"] == "video") videos.push_back(item);
+        if (!answer.body["pagination"].contains("next_max_id")) break;
+        maxId = "&max_id=" + answer.body["pagination"]["next_max_id"].get<std::string>();
+    }
+    ASSERT_FALSE(videos.empty()) << "the seed has videos";
     if (findExecutable("ffmpeg").empty()) {
-        EXPECT_EQ(result->status, 404);
+        EXPECT_EQ(fetch(videos.front()["videos"]["standard_resolution"]["url"])->status, 404);
         GTEST_SKIP() << "ffmpeg is not installed";
     }
-    EXPECT_EQ(result->status, 200);
-    EXPECT_EQ(result->get_header_value("Content-Type"), "video/mp4");
-    ASSERT_GT(result->body.size(), 1000u);
-    EXPECT_EQ(result->body.substr(4, 4), "ftyp");
-    // Players ask for ranges.
-    auto range = client.raw().Get(pathOf(item["videos"]["standard_resolution"]["url"], service),
-                                  httplib::Headers{{"Range", "bytes=0-99"}});
-    EXPECT_EQ(range->status, 206);
-    EXPECT_EQ(range->body.size(), 100u);
+    const int seeded = service.seedInfo().postCount;
+    int played = 0;
+    for (const auto& item : videos) {
+        const auto url = item["videos"]["standard_resolution"]["url"].get<std::string>();
+        const auto seq = *parseMediaNum(item["id"].get<std::string>()) % 1'000'000'000;
+        auto result = fetch(url);
+        ASSERT_TRUE(result);
+        if (MediaHost::hasLostVideoFile(seq, seeded)) {
+            EXPECT_EQ(result->status, 404) << url;
+            continue;
+        }
+        EXPECT_EQ(result->status, 200) << url;
+        EXPECT_EQ(result->get_header_value("Content-Type"), "video/mp4");
+        ASSERT_GT(result->body.size(), 1000u);
+        EXPECT_EQ(result->body.substr(4, 4), "ftyp");
+        if (played++ > 0) continue;
+        // Players ask for ranges, from the start and from the middle.
+        auto range = client.raw().Get(pathOf(url, service), httplib::Headers{{"Range", "bytes=0-99"}});
+        EXPECT_EQ(range->status, 206);
+        EXPECT_EQ(range->body.size(), 100u);
+        const auto middle = result->body.size() / 2;
+        auto rest = client.raw().Get(pathOf(url, service), httplib::Headers{{"Range", "bytes=" + std::to_string(middle) + "-"}});
+        EXPECT_EQ(rest->status, 206);
+        EXPECT_EQ(rest->body, result->body.substr(middle));
+        EXPECT_EQ(rest->get_header_value("Content-Range"),
+                  "bytes " + std::to_string(middle) + "-" + std::to_string(result->body.size() - 1) + "/" +
+                      std::to_string(result->body.size()));
+    }
+    EXPECT_GT(played, 0);
+    // A video posted later keeps its file.
+    auto posted = service.postMedia(service.demoUserId(), "new", true);
+    EXPECT_EQ(fetch(service.baseUrl() + "/media/" + posted + "/standard_resolution.mp4")->status, 200);
     // A still photo has no video.
     auto photo = feedItem(false);
     auto url = photo["images"]["standard_resolution"]["url"].get<std::string>();

@@ -85,6 +85,26 @@ TEST_F(RendererTest, ImagesCopyEachTexelOnceAtOneToOne) {
     EXPECT_EQ(picture.getPixel(5, 21), 0xFF000000u);
 }
 
+// A quarter turn must turn the texture too, not only the rectangle it covers.
+TEST_F(RendererTest, QuarterTurnedImageShowsItsTextureTurned) {
+    Bitmap halves(8, 4);
+    for (int x = 0; x < 8; ++x)
+        for (int y = 0; y < 4; ++y) halves.setPixel(x, y, x < 4 ? 0xFFFF0000u : 0xFF0000FFu);
+    auto texture = Texture::fromBitmap(halves);
+    for (double turn : {M_PI / 2, -M_PI / 2}) {
+        SCOPED_TRACE(turn);
+        Bitmap picture = draw([&](RenderSupport& s) {
+            s.drawImage(Matrix::rotation(turn).then(Matrix::translation(30, 30)), 8, 4, *texture, kWhite, 1, false);
+        });
+        // +90°: texel (x, y) lands at (30 - y, 30 + x), the red half above the blue one; -90°: below.
+        const bool redAbove = turn > 0;
+        const int above = redAbove ? 32 : 24, below = redAbove ? 36 : 28;
+        const int column = redAbove ? 28 : 31;
+        EXPECT_EQ(picture.getPixel(column, above), redAbove ? 0xFFFF0000u : 0xFF0000FFu);
+        EXPECT_EQ(picture.getPixel(column, below), redAbove ? 0xFF0000FFu : 0xFFFF0000u);
+    }
+}
+
 TEST_F(RendererTest, ClipsIntersectAndEmptyClipDrawsNothing) {
     Bitmap nested = draw([](RenderSupport& s) {
         s.pushClipRect({8, 8, 30, 30});

@@ -1,6 +1,7 @@
 #include "runtime/KeyboardEvent.h"
 #include "runtime/Quad.h"
 #include "runtime/ScriptPlayer.h"
+#include "runtime/TextInput.h"
 #include "runtime/TouchEvent.h"
 #include "support/TestApp.h"
 #include "support/TestPaths.h"
@@ -59,6 +60,13 @@ TEST(ScriptTest, RejectsBadLinesNamingFileAndLine) {
         {"hold 1 2", "hold needs 3 numbers"},
         {"hold 1 2 -0.5", "hold needs a time"},
         {"activate now", "activate takes nothing after it"},
+        {"type", "type needs a text"},
+        {"post ", "post needs a text"},
+        {"key ctrl+", "not 'ctrl+'"},
+        {"key ctrl+menu", "not 'ctrl+menu'"},
+        {"fault /v1/users/search", "fault needs a path pattern and an HTTP status"},
+        {"fault /v1 42", "fault needs a path pattern and an HTTP status"},
+        {"fault (unclosed 500", "'(unclosed' is not a path pattern"},
         {"stage 540", "stage needs 2 numbers"},
         {"stage 0 960", "stage needs a width and a height above 0"},
     };
@@ -166,6 +174,44 @@ TEST(ScriptTest, HoldKeepsTheFingerDownForItsTimeAndActivateBringsTheAppBack) {
     EXPECT_NEAR(seen[1].second - seen[0].second, 0.5, 1e-6);
     EXPECT_EQ(lifecycle, (std::vector<std::string>{"activate", "deactivate", "activate", "deactivate"}));
     EXPECT_TRUE(activeAtTheEnd);
+}
+
+TEST(ScriptTest, TypesTextPressesNamedKeysAndSetsFaults) {
+    TestApp test(200, 100);
+    auto box = test.stage().addChild(std::make_shared<TextInput>());
+    box->setSize(200, 40);
+    std::vector<std::pair<std::string, int>> faults;
+    ScriptPlayer script = ScriptPlayer::parse(
+        "tap 20 20\n"
+        "type h\u00e9llo #tag  \n"
+        "key shift+left\nkey shift+left\nkey ctrl+x\nkey ctrl+v\nkey ctrl+v\nkey home\nkey delete\nkey backspace\n"
+        "fault /v1/users/search/? 503\nfault clear\npost @ann #x  # not a comment\n"
+        "key return\ntype lost\n");
+    std::vector<std::string> posts;
+    ScriptPlayer::ServiceControl control;
+    control.fault = [&](const std::string& pattern, int status) {
+        faults.emplace_back(pattern, status);
+        return true;
+    };
+    control.post = [&](const std::string& caption) {
+        posts.push_back(caption);
+        return true;
+    };
+    script.setServiceControl(control);
+    script.start(test.app(), true);
+    test.app().run({.frames = 100});
+    EXPECT_TRUE(script.finished());
+    EXPECT_TRUE(script.failures().empty());
+    EXPECT_EQ(box->text(), "\u00e9llo #tagag");
+    EXPECT_FALSE(box->hasFocus());
+    EXPECT_EQ(faults, (std::vector<std::pair<std::string, int>>{{"/v1/users/search/?", 503}, {"", 0}}));
+    EXPECT_EQ(posts, std::vector<std::string>{"@ann #x  # not a comment"});
+
+    // Without a service in the process a fault step is a failure of the tour.
+    ScriptPlayer orphan = ScriptPlayer::parse("fault /v1 500\n");
+    orphan.start(test.app(), true);
+    test.app().run({.frames = 10});
+    EXPECT_EQ(orphan.failures().size(), 1u);
 }
 
 TEST(ScriptTest, PositionsGivenForAnotherStageSizeAreScaledAndFilesNamedBySize) {

@@ -240,8 +240,21 @@ TEST(RefreshFaultsE2E, ATokenRevokedMidCycleLogsInAgainAndTheCycleEndsOnce) {
         ASSERT_TRUE(t.framesUntil([&] { return t.requests(c.stalled).size() == stalled; }));
         const std::string oldToken = Instagram::instance().accessToken.value_or("");
         ASSERT_TRUE(t.service.revokeToken(oldToken));
-        t.service.releaseFault(stall);
         const int starts = t.refreshStarts;
+        if (c.firstStart) {
+            // The loads sent again after the new log-in are held until the new cycle has read the
+            // follow list and had its turn: it must wait for them, not send its own beside them.
+            const int resent = t.service.addFault(heldFault(c.stalled, FaultKind::None, int(stalled)));
+            t.service.releaseFault(stall);
+            ASSERT_TRUE(t.framesUntil([&] {
+                const auto follows = t.requests(FOLLOWS_PATH);
+                return follows.size() >= 2 && follows.back().finished;
+            }));
+            t.framesUntil([] { return false; }, 100ms);
+            t.service.releaseFault(resent);
+        } else {
+            t.service.releaseFault(stall);
+        }
 
         ASSERT_TRUE(t.untilRefreshEnded(ends));
         // Late answers of the cycle that gave way change nothing.

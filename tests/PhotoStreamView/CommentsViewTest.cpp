@@ -1,0 +1,229 @@
+#include "PhotoStreamView/CommentsView.h"
+
+#include "CommentsFixture.h"
+#include "app/Constants.h"
+#include "PhotoStreamView/CommentsListItemRenderer.h"
+
+#include <cmath>
+
+namespace halvane::test {
+namespace {
+
+class CommentsViewTest : public CommentsTest {
+protected:
+    void SetUp() override {
+        CommentsTest::SetUp();
+        view = stage->addChild(std::make_shared<CommentsView>(screen));
+        photo = std::make_shared<Photo>();
+        photo->id = "1_1";
+    }
+
+    // Fills the view with these comments, in the order the photo holds them.
+    void showComments(std::vector<std::shared_ptr<Comment>> comments) {
+        photo->comments = std::move(comments);
+        view->showComments(photo);
+        frames(1);
+    }
+    CommentsListItemRenderer* row(int index) {
+        return dynamic_cast<CommentsListItemRenderer*>(view->commentList()->itemRendererAt(index));
+    }
+    std::vector<std::string> listedTexts() {
+        std::vector<std::string> texts;
+        for (const auto& item : view->comments()->items()) texts.push_back(item.get<Comment>()->text);
+        return texts;
+    }
+    std::vector<std::shared_ptr<Comment>> manyComments(int count) {
+        std::vector<std::shared_ptr<Comment>> made;
+        for (int i = 0; i < count; ++i) made.push_back(comment("comment number " + std::to_string(i)));
+        return made;
+    }
+    void expectStripAt(double y) {
+        EXPECT_EQ(view->userPhotoStrip()->y(), y);
+    }
+
+    std::shared_ptr<CommentsView> view;
+    std::shared_ptr<Photo> photo;
+};
+
+TEST_F(CommentsViewTest, NewestHeldLastIsListedFirstAndLongRowsGrow) {
+    std::string wrapping;
+    for (int i = 0; i < 25; ++i) wrapping += "words that wrap ";
+    showComments({comment("A"), comment(wrapping), comment("C")});
+    EXPECT_EQ(listedTexts(), (std::vector<std::string>{"C", wrapping, "A"}));
+    for (int i = 0; i < 3; ++i) ASSERT_NE(row(i), nullptr) << i;
+    const int constant = Constants::COMMENT_PROFILE_PICTURE_ROTATED_WIDTH;
+    EXPECT_EQ(row(0)->layoutHeight(), constant);
+    EXPECT_GT(row(1)->layoutHeight(), constant);
+    EXPECT_EQ(row(1)->layoutHeight(), row(1)->commentView()->height());
+    EXPECT_EQ(row(2)->layoutWidth(), view->viewWidth());
+    EXPECT_EQ(view->viewWidth(), int(540 * 0.9));
+
+    // Comments the photo gains later show only when the view is filled again.
+    photo->comments.push_back(comment("D"));
+    frames(1);
+    EXPECT_EQ(view->comments()->length(), 3);
+    view->showComments(photo);
+    EXPECT_EQ(listedTexts().front(), "D");
+}
+
+TEST_F(CommentsViewTest, WritersStripIsCentredOnThePictureAndStaysOnScreen) {
+    showComments({comment("first", "demo", host.service.demoUserId())});
+    const double stripHeight = Constants::STRIP_HEIGHT;
+    struct Case {
+        double rowY, pictureHeight, expectedY;
+    };
+    const Case cases[] = {
+        {400, 64, 400 + 32 - stripHeight / 2},
+        {10, 64, 0},                      // near the top: held at the top edge
+        {930, 64, 960 - stripHeight},     // near the bottom: pulled up
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rowY);
+        view->onUserProfileImageClick(photo->comments[0], {27, c.rowY}, {c.pictureHeight, c.pictureHeight});
+        expectStripAt(std::trunc(c.expectedY));
+        EXPECT_EQ(view->stripState(), CommentsView::StripState::SlidingIn);
+    }
+}
+
+TEST_F(CommentsViewTest, TappedPictureSlidesTheStripInAndTheDimSlidesItOut) {
+    showComments(manyComments(30));
+    view->commentList()->setVerticalScrollPosition(150);
+    frames(1);
+    // The first row in view, wherever the list has scrolled it.
+    CommentsListItemRenderer* tapped = nullptr;
+    for (auto* renderer : view->commentList()->activeItemRenderers()) {
+        auto* candidate = dynamic_cast<CommentsListItemRenderer*>(renderer);
+        const double y = candidate->getBounds(nullptr).y;
+        if (y >= view->commentList()->y() && (!tapped || y < tapped->getBounds(nullptr).y)) tapped = candidate;
+    }
+    ASSERT_NE(tapped, nullptr);
+    const auto& picture = *tapped->commentView()->getProfilePicture();
+    const runtime::Rectangle onStage = picture.getBounds(nullptr);
+    tapOn(picture);
+    ASSERT_EQ(view->stripState(), CommentsView::StripState::SlidingIn);
+    expectStripAt(std::trunc(std::max(0.0, onStage.y + onStage.height / 2 - Constants::STRIP_HEIGHT / 2.0)));
+    EXPECT_EQ(view->userPhotoStrip()->photoStream()->id, tapped->data().get<Comment>()->senderID);
+
+    frames(30);
+    EXPECT_NEAR(view->userPhotoStripBackground()->alpha(), 0.35, 0.02);
+    EXPECT_GT(view->userPhotoStrip()->x(), 0);
+    frames(31);
+    EXPECT_EQ(view->stripState(), CommentsView::StripState::Shown);
+    EXPECT_DOUBLE_EQ(view->userPhotoStrip()->x(), 0);
+    EXPECT_DOUBLE_EQ(view->userPhotoStripBackground()->alpha(), CommentsView::DIM_ALPHA);
+
+    tap(*stage, 270, 5);  // the dim above the strip
+    EXPECT_EQ(view->stripState(), CommentsView::StripState::SlidingOut);
+    frames(61);
+    EXPECT_EQ(view->stripState(), CommentsView::StripState::Hidden);
+    EXPECT_FALSE(view->userPhotoStripContainer()->visible());
+    // Out of sight, the strip holds no photos.
+    EXPECT_TRUE(view->userPhotoStrip()->photosList()->activeItemRenderers().empty());
+}
+
+TEST_F(CommentsViewTest, BackClosesTheStripFirstThenLeaves) {
+    showComments({comment("only")});
+    view->onUserProfileImageClick(photo->comments[0], {27, 300}, {64, 64});
+    frames(61);
+    view->goBack();
+    EXPECT_EQ(view->stripState(), CommentsView::StripState::SlidingOut);
+    EXPECT_EQ(screen.commentsHidden, 0);
+    view->goBack();
+    EXPECT_EQ(screen.commentsHidden, 1);
+    // The up button leaves too.
+    tapOn(*view->upButton());
+    EXPECT_EQ(screen.commentsHidden, 2);
+    // The button is turned to point up and sits in the bottom-left corner.
+    const runtime::Rectangle up = view->upButton()->getBounds(nullptr);
+    EXPECT_NEAR(up.x, Constants::DISTANCE_BETWEEN_CONTROLS, 1);
+    EXPECT_NEAR(up.y + up.height, 960 - Constants::DISTANCE_BETWEEN_CONTROLS, 1);
+}
+
+TEST_F(CommentsViewTest, HidingKeepsTheScrollPositionAndTheStrip) {
+    showComments(manyComments(40));
+    view->commentList()->setVerticalScrollPosition(220);
+    view->onUserProfileImageClick(photo->comments[3], {27, 300}, {64, 64});
+    frames(61);
+    view->setVisible(false);
+    EXPECT_EQ(view->commentsListScrollingPosition(), 220);
+    EXPECT_EQ(view->commentList()->dataProvider(), nullptr);
+    EXPECT_FALSE(view->userPhotoStripContainer()->visible());
+    frames(2);
+    view->setVisible(true);
+    frames(1);
+    EXPECT_EQ(view->commentList()->verticalScrollPosition(), 220);
+    EXPECT_EQ(view->stripState(), CommentsView::StripState::Shown);
+    EXPECT_TRUE(view->userPhotoStripContainer()->visible());
+    EXPECT_DOUBLE_EQ(view->userPhotoStrip()->x(), 0);
+
+    // Another photo opens at the kept position, its strip put away at once.
+    auto other = std::make_shared<Photo>();
+    other->comments = manyComments(40);
+    view->showComments(other);
+    frames(1);
+    EXPECT_EQ(view->commentList()->verticalScrollPosition(), 220);
+    EXPECT_FALSE(view->userPhotoStripContainer()->visible());
+}
+
+TEST_F(CommentsViewTest, TouchThatBecomesAScrollOpensNothing) {
+    auto mentions = comment("hi @carla look at #boats");
+    showComments(manyComments(20));
+    photo->comments.push_back(mentions);
+    view->showComments(photo);
+    frames(1);
+    ASSERT_NE(row(0), nullptr);
+    const runtime::Point picture = centreOf(*row(0)->commentView()->getProfilePicture());
+    const runtime::Point caption = centreOf(*row(0)->commentView()->getCaption());
+    for (runtime::Point start : {picture, caption}) {
+        drag(*stage, start, {start.x, start.y - 250}, 12);
+        frames(90);
+    }
+    EXPECT_EQ(view->stripState(), CommentsView::StripState::Hidden);
+    EXPECT_TRUE(navigator.mentions.empty());
+
+    // A tap on the caption with mentions opens them.
+    view->commentList()->setVerticalScrollPosition(0);
+    frames(1);
+    tapOn(*row(0)->commentView()->getCaption());
+    ASSERT_EQ(navigator.mentions.size(), 1u);
+    EXPECT_EQ(navigator.mentions[0].userNames, (std::vector<std::string>{"carla"}));
+    EXPECT_EQ(navigator.mentions[0].tags, (std::vector<std::string>{"boats"}));
+}
+
+TEST_F(CommentsViewTest, OneWriterIsOneCachedUserFetchedOnce) {
+    const std::string writerID = host.service.demoUserId();
+    showComments({comment("one", "demo", writerID), comment("two", "demo", writerID)});
+    view->onUserProfileImageClick(photo->comments[0], {27, 300}, {64, 64});
+    auto first = view->userPhotoStrip()->photoStream();
+    ASSERT_TRUE(framesUntil([&] { return first->loadedPhotos; }));
+    view->goBack();
+    frames(61);
+    view->onUserProfileImageClick(photo->comments[1], {27, 300}, {64, 64});
+    frames(5);
+    EXPECT_EQ(view->userPhotoStrip()->photoStream(), first);
+    settleRequests();
+    EXPECT_EQ(requestCount("GET", "/v1/users/" + writerID + "/media/recent/"), 1);
+}
+
+}  // namespace
+}  // namespace halvane::test
+
+namespace halvane::test {
+namespace {
+
+TEST_F(CommentsViewTest, RowsAreLaidOutAsTheySlideIntoSight) {
+    view->setY(960);  // below the screen, where the slide starts
+    showComments(manyComments(30));
+    EXPECT_TRUE(view->commentList()->activeItemRenderers().empty());
+    std::size_t previous = 0;
+    for (double y : {700.0, 400.0, 0.0}) {
+        view->setY(y);
+        frames(1);
+        const std::size_t bound = view->commentList()->activeItemRenderers().size();
+        EXPECT_GT(bound, previous) << y;
+        previous = bound;
+    }
+}
+
+}  // namespace
+}  // namespace halvane::test
