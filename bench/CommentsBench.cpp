@@ -220,12 +220,12 @@ void BM_CaptionFit(benchmark::State& state) {
 }
 BENCHMARK(BM_CaptionFit)->Unit(benchmark::kMillisecond);
 
-std::vector<std::shared_ptr<Comment>> comments(const Scene& scene, int count) {
+std::vector<std::shared_ptr<Comment>> comments(const Scene& scene, int count, int first = 0) {
     std::vector<std::shared_ptr<Comment>> made;
     for (int i = 0; i < count; ++i) {
         auto comment = std::make_shared<Comment>();
         comment->id = "c" + std::to_string(i);
-        comment->text = caption(i + 1000).substr(0, 40 + (i * 53) % 300);
+        comment->text = caption(first + i + 1000).substr(0, 40 + ((first + i) * 53) % 300);
         comment->senderUserName = "writer_" + std::to_string(i % 7);
         comment->senderID = std::to_string(2000 + i % 7);
         comment->senderProfilePictureURL = scene.pictureURL;
@@ -241,6 +241,7 @@ void BM_CommentsSlideFrame(benchmark::State& state) {
     Scene scene;
     auto view = scene.stage->addChild(std::make_shared<CommentsView>(scene.screen));
     view->setVisible(false);
+    view->setY(HEIGHT);
     scene.stage->validate();
     auto photo = scene.photo(1);
     photo->comments = comments(scene, 40);
@@ -248,9 +249,13 @@ void BM_CommentsSlideFrame(benchmark::State& state) {
     std::vector<double> ms;
     std::shared_ptr<runtime::Tween> slide;
     int frame = 0;
+    std::vector<double> fillMs;
     for (auto _ : state) {
-        ms.push_back(timedMs([&] {
+        const bool fills = frame % 60 == 0;
+        (fills ? fillMs : ms).push_back(timedMs([&] {
             if (frame % 60 == 0) {
+                // Each slide opens another photo, whose comments were never laid out.
+                photo->comments = comments(scene, 40, frame);
                 view->showComments(photo);
                 view->setVisible(true);
                 view->setY(HEIGHT);
@@ -265,12 +270,25 @@ void BM_CommentsSlideFrame(benchmark::State& state) {
             sink.beginFrame();
             scene.stage->render(sink);
             sink.endFrame();
-            if (++frame % 60 == 0) view->setVisible(false);
+            if (++frame % 60 == 0) {
+                // Slid down again: hidden, below the screen.
+                view->setVisible(false);
+                view->setY(HEIGHT);
+            }
         }));
+        // The first slide warms the fonts' and glyphs' caches, as a running app has them.
+        if (frame == 60) {
+            ms.clear();
+            fillMs.clear();
+        }
     }
     report(state, ms);
+    double fillSum = 0;
+    for (double v : fillMs) fillSum += v;
+    if (!fillMs.empty()) state.counters["fillFrameMeanMs"] = fillSum / double(fillMs.size());
+
 }
-BENCHMARK(BM_CommentsSlideFrame)->Unit(benchmark::kMillisecond)->Iterations(600);
+BENCHMARK(BM_CommentsSlideFrame)->Unit(benchmark::kMillisecond)->Iterations(660);
 
 // The writer's strip sliding in over the dim and out again, one second each.
 void BM_WriterStripSlideFrame(benchmark::State& state) {

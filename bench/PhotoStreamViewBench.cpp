@@ -181,6 +181,7 @@ void BM_PageFlingFrameWithOverlayRefill(benchmark::State& state) {
     const auto& list = *scene.view->photosList();
     bool forward = true;
     int fills = 0, lastPage = scene.view->visiblePageIndex();
+    std::vector<double> fillFrameMs;
     for (auto _ : state) {
         scene.timed([&] {
             if (!list.isScrolling()) {
@@ -198,10 +199,17 @@ void BM_PageFlingFrameWithOverlayRefill(benchmark::State& state) {
         if (scene.view->visiblePageIndex() != lastPage) {
             lastPage = scene.view->visiblePageIndex();
             ++fills;
+            fillFrameMs.push_back(scene.frameMs.back());
         }
     }
     reportFrames(state, scene);
     state.counters["overlayFills"] = fills;
+    // The frames in which the overlay refilled for a new page.
+    if (!fillFrameMs.empty()) {
+        std::sort(fillFrameMs.begin(), fillFrameMs.end());
+        state.counters["fillP50ms"] = fillFrameMs[fillFrameMs.size() / 2];
+        state.counters["fillP99ms"] = fillFrameMs[fillFrameMs.size() * 99 / 100];
+    }
     state.counters["quads"] = double(sink.stats().quads);
 }
 BENCHMARK(BM_PageFlingFrameWithOverlayRefill)->Unit(benchmark::kMillisecond)->MinTime(3);

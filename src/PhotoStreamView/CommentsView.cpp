@@ -7,12 +7,12 @@
 #include "model/User.h"
 #include "model/UsersAndTagsCache.h"
 #include "PhotoStreamView/CommentsListItemRenderer.h"
+#include "PhotoStreamView/CommentsListLayout.h"
 #include "PhotoStreamView/PhotoStreamScreen.h"
 #include "runtime/EnterFrameEvent.h"
 #include "runtime/Stage.h"
 #include "runtime/TouchEvent.h"
 #include "runtime/Transitions.h"
-#include "runtime/list/VerticalLayout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,8 +44,9 @@ void CommentsView::initialize() {
     viewWidth_ = static_cast<int>(stageWidth * 0.9);
 
     commentList_ = addChild(std::make_shared<runtime::ScrollList>());
-    auto layout = std::make_shared<runtime::VerticalLayout>();
+    auto layout = std::make_shared<CommentsListLayout>();
     layout->setHasVariableItemDimensions(true);
+    layout->setVisibleHeight([this] { return listHeightOnStage(); });
     layout->setGap(stageHeight * 0.02);
     commentList_->setLayout(layout);
     commentList_->setHorizontalScrollPolicy(runtime::ScrollPolicy::Off);
@@ -73,8 +74,10 @@ void CommentsView::initialize() {
         });
     userPhotoStrip_ = userPhotoStripContainer_->addChild(std::make_shared<Negative>());
 
-    enterFrame_ = addEventListener<runtime::EnterFrameEvent>(
-        runtime::Event::ENTER_FRAME, [this](runtime::EnterFrameEvent& e) { advanceTweens(e.passedTime()); });
+    enterFrame_ = addEventListener<runtime::EnterFrameEvent>(runtime::Event::ENTER_FRAME, [this](runtime::EnterFrameEvent& e) {
+        advanceTweens(e.passedTime());
+        followSlide();
+    });
 }
 
 void CommentsView::showComments(const std::shared_ptr<Photo>& photo) {
@@ -198,6 +201,22 @@ void CommentsView::advanceTweens(double seconds) {
     if (slide && !slide->isFinished()) slide->advanceTime(seconds);
     if (dimTween_ == dim && dim && dim->isFinished()) dimTween_.reset();
     if (slideTween_ == slide && slide && slide->isFinished()) slideTween_.reset();
+}
+
+double CommentsView::listHeightOnStage() const {
+    runtime::Stage* stage = commentList_ ? commentList_->stage() : nullptr;
+    if (!stage) return std::numeric_limits<double>::infinity();
+    return stage->stageHeight() - commentList_->localToGlobal({0, 0}).y;
+}
+
+void CommentsView::followSlide() {
+    if (!commentList_ || !visible()) return;
+    // Rows come into sight as the screen slides: the list binds them when it moves.
+    const double top = commentList_->localToGlobal({0, 0}).y;
+    if (top != listTopOnStage_) {
+        listTopOnStage_ = top;
+        commentList_->invalidate();
+    }
 }
 
 void CommentsView::goBack() {

@@ -68,6 +68,8 @@ private:
     void revealStrip();
     void stopStripTweens();
     void advanceTweens(double seconds);
+    double listHeightOnStage() const;
+    void followSlide();
 
     PhotoStreamScreen& photoStreamView_;
     std::shared_ptr<Photo> photo_;
@@ -82,6 +84,7 @@ private:
     StripState stripState_ = StripState::Hidden;
     // The strip was up when the screen was covered, to come back with it.
     bool stripWasShown_ = false;
+    double listTopOnStage_ = 0;
     std::shared_ptr<runtime::Tween> dimTween_;
     std::shared_ptr<runtime::Tween> slideTween_;
     runtime::SubscriptionBag subscriptions_;

@@ -183,6 +183,8 @@ void PhotoStreamView::positionNegativeBackgrounds() {
 void PhotoStreamView::switchLists(const std::shared_ptr<Photo>& photo) {
     if (inTransition_ || !photo) return;
     inTransition_ = true;
+    // A finger on the moving lists would scroll them away from the cell the photo lands on.
+    setListsTouchable(false);
     const int before = static_cast<int>(currentList_->horizontalScrollPosition() - listsScrollOffset_);
     if (ninePhotosList_->visible()) {
         currentList_ = photosList_;
@@ -221,6 +223,7 @@ void PhotoStreamView::showNinePhotosList(const std::shared_ptr<Photo>& photo) {
     tween->onComplete(whileAlive([this] {
         // Hidden but still loaded, so that zooming back in shows its photos at once.
         photosListWrapper_->setVisible(false);
+        setListsTouchable(true);
         inTransition_ = false;
     }));
 }
@@ -241,8 +244,14 @@ void PhotoStreamView::showPhotosList(const std::shared_ptr<Photo>& photo) {
     tween->onComplete(whileAlive([this] {
         // The grid gives back its renderers and images.
         ninePhotosList_->setVisible(false);
+        setListsTouchable(true);
         inTransition_ = false;
     }));
+}
+
+void PhotoStreamView::setListsTouchable(bool value) {
+    photosListWrapper_->setTouchable(value);
+    ninePhotosList_->setTouchable(value);
 }
 
 void PhotoStreamView::onPhotoListItemClick(PhotosListClickEvent& event) {

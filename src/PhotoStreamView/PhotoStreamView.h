@@ -97,6 +97,7 @@ private:
     void giveOverlaysTheirSize();
     void showNinePhotosList(const std::shared_ptr<Photo>& photo);
     void showPhotosList(const std::shared_ptr<Photo>& photo);
+    void setListsTouchable(bool value);
     // The grid cell of the photo, in this screen's coordinates (the grid's page origin plus b).
     runtime::Rectangle cellOnScreen(const std::shared_ptr<Photo>& photo) const;
     void playVideo(const std::shared_ptr<Photo>& photo);

@@ -26,8 +26,9 @@ void SearchViewUsersListTitleItemView::initialize() {
     searchButton_->validate();
     searchButton_->setEnabled(false);
 
+    // Typing during a search does not turn the button on: one search runs at a time.
     subscriptions_ += textBox_->addEventListener(runtime::Event::CHANGE, [this] {
-        searchButton_->setEnabled(!textBox_->text().empty());
+        searchButton_->setEnabled(!textBox_->text().empty() && !searching_);
     });
     subscriptions_ += textBox_->addEventListener(runtime::TextInput::ENTER, [this] {
         if (searchButton_->enabled()) search();
@@ -44,10 +45,14 @@ void SearchViewUsersListTitleItemView::initialize() {
             search();
         });
     if (host_.searchView) {
-        subscriptions_ += host_.searchView->addEventListener(SearchView::SEARCH_STARTED,
-                                                             [this] { searchButton_->setEnabled(false); });
-        subscriptions_ += host_.searchView->addEventListener(SearchView::SEARCH_COMPLETE,
-                                                             [this] { searchButton_->setEnabled(true); });
+        subscriptions_ += host_.searchView->addEventListener(SearchView::SEARCH_STARTED, [this] {
+            searching_ = true;
+            searchButton_->setEnabled(false);
+        });
+        subscriptions_ += host_.searchView->addEventListener(SearchView::SEARCH_COMPLETE, [this] {
+            searching_ = false;
+            searchButton_->setEnabled(true);
+        });
     }
 }
 

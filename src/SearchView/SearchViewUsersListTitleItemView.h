@@ -13,8 +13,8 @@
 namespace halvane {
 
 // The search screen's title row: the query box in its frame and the search button below its right
-// end. The button is on only with text in the box, and off while a search runs; Return in the box
-// searches too, when the button would.
+// end. The button is on only with text in the box, and off while a search runs, typing or not;
+// Return in the box searches too, when the button would.
 class SearchViewUsersListTitleItemView : public TitleItemView {
 public:
     static constexpr std::uint32_t TEXT_BOX_FOCUSED_COLOR = 0xEEEEEE;
@@ -44,6 +44,7 @@ private:
     void search();
 
     Host host_;
+    bool searching_ = false;
     std::shared_ptr<runtime::TextInput> textBox_;
     std::shared_ptr<Frame> textBoxBorder_;
     std::shared_ptr<ImageButton> searchButton_;

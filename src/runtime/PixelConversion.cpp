@@ -22,6 +22,17 @@ std::uint32_t premultipliedFromStraight(std::uint32_t pixel) {
            channel(pixel & 0xFF);
 }
 
+bool isOpaque(const std::uint8_t* source, int sourceStride, int width, int height) {
+    for (int y = 0; y < height; ++y) {
+        const auto* in = reinterpret_cast<const std::uint32_t*>(source + std::ptrdiff_t(y) * sourceStride);
+        // And-ing the words keeps the alpha byte full only if every one is; no branch per pixel.
+        std::uint32_t all = 0xFF000000u;
+        for (int x = 0; x < width; ++x) all &= in[x];
+        if ((all >> 24) != 0xFF) return false;
+    }
+    return true;
+}
+
 void copyAsStraightAlpha(const std::uint8_t* source, int sourceStride, std::uint8_t* dest, int destStride,
                          int width, int height) {
     for (int y = 0; y < height; ++y) {

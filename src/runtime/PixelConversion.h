@@ -8,6 +8,9 @@ namespace halvane::runtime {
 std::uint32_t straightFromPremultiplied(std::uint32_t pixel);
 std::uint32_t premultipliedFromStraight(std::uint32_t pixel);
 
+// Whether every pixel of the rows has full alpha (then premultiplied and straight are the same).
+bool isOpaque(const std::uint8_t* source, int sourceStride, int width, int height);
+
 // Converts rows of premultiplied pixels to straight alpha; strides are in bytes.
 void copyAsStraightAlpha(const std::uint8_t* source, int sourceStride, std::uint8_t* dest, int destStride,
                          int width, int height);

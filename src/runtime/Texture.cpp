@@ -29,35 +29,48 @@ public:
 
     SDL_Texture* texture() const { return link_->renderer ? texture_ : nullptr; }
 
-    // Uploads the top-left width × height pixels of the bitmap to (x, y), converted to straight alpha.
+    // Uploads the top-left width × height pixels of the bitmap to (x, y), in straight alpha. Opaque
+    // pixels (every JPEG) are the same in both forms and go straight from the bitmap; others are
+    // converted into a buffer kept for the next upload.
     bool upload(const Bitmap& bitmap, int x, int y, int width, int height) {
         SDL_Texture* target = texture();
         if (!target || width <= 0 || height <= 0) return false;
-        int extraX = x + width == width_ ? margin_ : 0, extraY = y + height == height_ ? margin_ : 0;
-        int rowLength = width + extraX;
-        std::vector<std::uint32_t> pixels(std::size_t(rowLength) * std::size_t(height + extraY));
-        auto* out = reinterpret_cast<std::uint8_t*>(pixels.data());
-        copyAsStraightAlpha(bitmap.data(), bitmap.stride(), out, rowLength * 4, width, height);
-        for (int row = 0; row < height; ++row) {
-            auto* line = pixels.data() + std::size_t(row) * std::size_t(rowLength);
-            if (extraX) line[width] = line[width - 1];
+        const bool extraX = margin_ && x + width == width_, extraY = margin_ && y + height == height_;
+        const std::uint8_t* source = bitmap.data();
+        int stride = bitmap.stride();
+        if (!isOpaque(source, stride, width, height)) {
+            const std::size_t words = std::size_t(width) * std::size_t(height);
+            if (scratchWords < words) {
+                scratch.reset(new std::uint32_t[words]);  // no zero-fill: every word is written
+                scratchWords = words;
+            }
+            copyAsStraightAlpha(source, stride, reinterpret_cast<std::uint8_t*>(scratch.get()), width * 4, width, height);
+            source = reinterpret_cast<const std::uint8_t*>(scratch.get());
+            stride = width * 4;
         }
-        if (extraY) {
-            std::copy_n(pixels.data() + std::size_t(height - 1) * std::size_t(rowLength), rowLength,
-                        pixels.data() + std::size_t(height) * std::size_t(rowLength));
-        }
-        SDL_Rect area{x, y, rowLength, height + extraY};
-        if (SDL_UpdateTexture(target, &area, pixels.data(), rowLength * 4) != 0) {
+        auto update = [&](int atX, int atY, int w, int h, const std::uint8_t* pixels) {
+            SDL_Rect area{atX, atY, w, h};
+            if (SDL_UpdateTexture(target, &area, pixels, stride) == 0) return true;
             log::error(std::string("cannot upload a texture: ") + SDL_GetError());
             return false;
-        }
-        return true;
+        };
+        bool done = update(x, y, width, height, source);
+        // The margin repeats the last column and row (and the corner pixel).
+        const std::uint8_t* lastColumn = source + std::size_t(width - 1) * 4;
+        const std::uint8_t* lastRow = source + std::size_t(height - 1) * std::size_t(stride);
+        if (done && extraX) done = update(x + width, y, 1, height, lastColumn);
+        if (done && extraY) done = update(x, y + height, width, 1, lastRow);
+        if (done && extraX && extraY) done = update(x + width, y + height, 1, 1, lastRow + std::size_t(width - 1) * 4);
+        return done;
     }
 
 private:
     std::shared_ptr<RendererLink> link_;
     SDL_Texture* texture_;
     int width_, height_, margin_;
+    // Shared by every upload on the event thread.
+    static inline thread_local std::unique_ptr<std::uint32_t[]> scratch;
+    static inline thread_local std::size_t scratchWords = 0;
 };
 
 std::shared_ptr<Texture> Texture::fromBitmap(const Bitmap& bitmap, bool) {

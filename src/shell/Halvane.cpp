@@ -2,6 +2,8 @@
 #include "SearchView/SearchView.h"
 #include "screens/UsersAndTagsView.h"
 
+#include "PhotoStreamView/PhotoStreamView.h"
+
 #include "controls/MessageBox.h"
 #include "graphics/ImageRepository.h"
 #include "runtime/Application.h"
@@ -89,8 +91,10 @@ void Halvane::onActivate() {
         images.loadedSmallBitmapsCount = 0;
         images.loadedLargeBitmapsCount = 0;
     }
-    // The screens' session counters are reset here as the screens land: PhotoStreamView's views,
-    // video views, likes and nine-view usages.
+    PhotoStreamView::viewsCount = 0;
+    PhotoStreamView::videoViewsCount = 0;
+    PhotoStreamView::likesCount = 0;
+    PhotoStreamView::nineViewUsagesCount = 0;
     SearchView::searchCount = 0;
     UsersAndTagsView::viewsCount = 0;
     // While a video is loaded the renderer stays stopped; the player starts it when it closes.
@@ -111,8 +115,8 @@ void Halvane::onDeactivate() {
     const auto* window = MainWindow::instance();
     const int usersCount = window ? int(window->users.size()) : 0;
     const int usedDays = AppData::hasInstance() ? AppData::instance().usedDaysCount : 0;
-    // The screens' counters are 0 until the screens that count them land.
-    const int photoStreamViews = 0, videoViews = 0, likes = 0, nineViewUsages = 0;
+    const int photoStreamViews = PhotoStreamView::viewsCount, videoViews = PhotoStreamView::videoViewsCount;
+    const int likes = PhotoStreamView::likesCount, nineViewUsages = PhotoStreamView::nineViewUsagesCount;
     const int usersAndTagsViews = UsersAndTagsView::viewsCount, searches = SearchView::searchCount;
 
     auto& analytics = Analytics::instance();

@@ -207,3 +207,23 @@ TEST_F(CommentsViewTest, OneWriterIsOneCachedUserFetchedOnce) {
 
 }  // namespace
 }  // namespace halvane::test
+
+namespace halvane::test {
+namespace {
+
+TEST_F(CommentsViewTest, RowsAreLaidOutAsTheySlideIntoSight) {
+    view->setY(960);  // below the screen, where the slide starts
+    showComments(manyComments(30));
+    EXPECT_TRUE(view->commentList()->activeItemRenderers().empty());
+    std::size_t previous = 0;
+    for (double y : {700.0, 400.0, 0.0}) {
+        view->setY(y);
+        frames(1);
+        const std::size_t bound = view->commentList()->activeItemRenderers().size();
+        EXPECT_GT(bound, previous) << y;
+        previous = bound;
+    }
+}
+
+}  // namespace
+}  // namespace halvane::test

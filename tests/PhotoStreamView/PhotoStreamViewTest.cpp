@@ -82,9 +82,11 @@ TEST_F(PhotoStreamViewTest, ZoomsIntoTheGridAndBackAroundTheTappedPhoto) {
     EXPECT_EQ(PhotoStreamView::nineViewUsagesCount, 1);
     EXPECT_DOUBLE_EQ(holes(*view), holesBefore);
     EXPECT_FALSE(view->photoOverlay()->visible());
-    // A second tap during the zoom changes nothing.
+    // A second tap during the zoom changes nothing, nor does the comment button.
     app.tap(270, 480);
     EXPECT_EQ(PhotoStreamView::nineViewUsagesCount, 1);
+    view->showCommentsView(photo);
+    EXPECT_FALSE(view->showingCommentsView());
 
     advance(PhotoStreamView::ZOOM_TIME);
     EXPECT_FALSE(view->inTransition());

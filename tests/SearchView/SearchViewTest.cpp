@@ -158,7 +158,11 @@ TEST_F(SearchViewTest, TheButtonIsOnOnlyWithTextAndOffWhileASearchRuns) {
     EXPECT_FALSE(buttonEnabled());
     EXPECT_EQ(shownLabel(), "Searching...");
     EXPECT_NE(view->label()->filter(), nullptr);
-    // A second tap meanwhile starts nothing.
+    // Neither typing nor a second tap meanwhile starts another.
+    box().setFocus();
+    type("s");
+    EXPECT_FALSE(buttonEnabled());
+    key(runtime::KeyboardEvent::RETURN);
     const runtime::Rectangle button = row().searchButton()->getBounds(nullptr);
     tap(*stage, button.x + button.width / 2, button.y + button.height / 2);
     EXPECT_EQ(SearchView::searchCount, 1);
@@ -169,6 +173,10 @@ TEST_F(SearchViewTest, TheButtonIsOnOnlyWithTextAndOffWhileASearchRuns) {
     EXPECT_EQ(shownLabel(), "");
     EXPECT_EQ(view->label()->filter(), nullptr);
     EXPECT_EQ(stripNames(), std::vector<std::string>{"held"});
+    // The box now reads "helds": a search from Return in the box.
+    box().setFocus();
+    key(runtime::KeyboardEvent::RETURN);
+    EXPECT_EQ(SearchView::searchCount, 2);
 }
 
 TEST_F(SearchViewTest, AnswersShowAtMostTenStripsInTheServicesOrder) {

@@ -15,6 +15,7 @@
 #include "model/Tag.h"
 #include "model/User.h"
 #include "model/UsersAndTags.h"
+#include "runtime/AnalyticsService.h"
 #include "runtime/KeyboardEvent.h"
 #include "screens/UsersAndTagsView.h"
 #include "screens/UsersAndTagsViewPhotoStreamsListTitleItemView.h"
@@ -101,6 +102,13 @@ TEST_F(ScreensE2E, SearchFindsAccountsOpensOneAndTellsWhenNothingOrNoServiceAnsw
     EXPECT_EQ(view->label()->getText(), "Search is unavailable, please try again later");
     EXPECT_EQ(view->list()->stripCount(), 0);
     EXPECT_TRUE(t.app.uncaughtErrors().empty());
+
+    // The usage figures count the searches of this activation; the next one counts afresh.
+    t.app.app().deactivate();
+    EXPECT_EQ(t.analytics->events("SessionSummary2").back(),
+              (runtime::AnalyticsService::Properties{{"UsersAndTagsViewsCount", "0"}, {"SearchCount", "3"}}));
+    t.app.app().activate();
+    EXPECT_EQ(SearchView::searchCount, 0);
 }
 
 TEST_F(ScreensE2E, TheBackKeyLeavesASearchThatRunsAndItsLateAnswerIsIgnored) {
@@ -137,7 +145,6 @@ TEST_F(ScreensE2E, MentionsListTheUsersInOrderThenTheTagsUnderACopyOfTheTappedTe
     mentions.load(text);
     auto control = std::make_shared<CommentControl>();
     control->setData("", text, "someone", 0, mentions);
-    const int viewsBefore = UsersAndTagsView::viewsCount;
 
     window().showSearchView();  // one screen below, for the long back
     ASSERT_TRUE(untilSettled());
@@ -145,7 +152,7 @@ TEST_F(ScreensE2E, MentionsListTheUsersInOrderThenTheTagsUnderACopyOfTheTappedTe
     ASSERT_TRUE(untilSettled());
     auto view = top<UsersAndTagsView>();
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(UsersAndTagsView::viewsCount, viewsBefore + 1);
+    EXPECT_EQ(UsersAndTagsView::viewsCount, 1);
     EXPECT_EQ(names(*view->list()), (std::vector<std::string>{"@" + second, "@" + first, "@nosuchperson_zz", "#sunset"}));
 
     auto row = std::dynamic_pointer_cast<UsersAndTagsViewPhotoStreamsListTitleItemView>(view->list()->titleItemView());
@@ -182,6 +189,10 @@ TEST_F(ScreensE2E, MentionsListTheUsersInOrderThenTheTagsUnderACopyOfTheTappedTe
     EXPECT_EQ(window().displayStack().size(), 1u);
     EXPECT_EQ(window().searchView, nullptr);
     EXPECT_TRUE(t.app.uncaughtErrors().empty());
+
+    t.app.app().deactivate();
+    EXPECT_EQ(t.analytics->events("SessionSummary2").back(),
+              (runtime::AnalyticsService::Properties{{"UsersAndTagsViewsCount", "2"}, {"SearchCount", "0"}}));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "shell/Halvane.h"
 
+#include "PhotoStreamView/PhotoStreamView.h"
+
 #include "controls/MessageBox.h"
 #include "graphics/FTELabel.h"
 #include "graphics/ImageRepository.h"
@@ -65,6 +67,10 @@ TEST(HalvaneTest, DeactivationReportsTheSessionSummaryAndStops) {
     shell.start();
     ImageRepository::instance().loadedSmallBitmapsCount = 7;
     ImageRepository::instance().loadedLargeBitmapsCount = 2;
+    PhotoStreamView::viewsCount = 3;
+    PhotoStreamView::videoViewsCount = 1;
+    PhotoStreamView::likesCount = 4;
+    PhotoStreamView::nineViewUsagesCount = 5;
     shell.app.clock().advance(2.9);
     shell.app.app().deactivate();
 
@@ -79,10 +85,10 @@ TEST(HalvaneTest, DeactivationReportsTheSessionSummaryAndStops) {
                                                              {"UsersCount", "0"},
                                                              {"LoadedSmallImagesCount", "7"},
                                                              {"LoadedLargeImagesCount", "2"},
-                                                             {"PhotoStreamViewsCount", "0"},
-                                                             {"VideoViewsCount", "0"},
-                                                             {"LikesCount", "0"},
-                                                             {"NineViewUsagesCount", "0"}}));
+                                                             {"PhotoStreamViewsCount", "3"},
+                                                             {"VideoViewsCount", "1"},
+                                                             {"LikesCount", "4"},
+                                                             {"NineViewUsagesCount", "5"}}));
     EXPECT_EQ(shell.analytics->events("SessionSummary2").at(0),
               (runtime::AnalyticsService::Properties{{"UsersAndTagsViewsCount", "0"}, {"SearchCount", "0"}}));
 
@@ -91,6 +97,10 @@ TEST(HalvaneTest, DeactivationReportsTheSessionSummaryAndStops) {
     EXPECT_EQ(shell.halvane->activationCount(), 2);
     EXPECT_EQ(ImageRepository::instance().loadedSmallBitmapsCount, 0);
     EXPECT_EQ(ImageRepository::instance().loadedLargeBitmapsCount, 0);
+    for (int counter : {PhotoStreamView::viewsCount, PhotoStreamView::videoViewsCount, PhotoStreamView::likesCount,
+                        PhotoStreamView::nineViewUsagesCount}) {
+        EXPECT_EQ(counter, 0);
+    }
     EXPECT_EQ(operations(*shell.analytics).back(), "startSession");
     EXPECT_TRUE(shell.app.app().renderer().isRunning());
 }
