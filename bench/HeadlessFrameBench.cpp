@@ -103,3 +103,20 @@ void BM_Screenshot(benchmark::State& state) {
 BENCHMARK(BM_Screenshot)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
+
+namespace {
+
+// The event thread's work from the app's construction to the end of its first frame (the title,
+// the background, the glow and the film built for the first picture), at both phone sizes.
+void BM_FirstFrame(benchmark::State& state) {
+    const int width = int(state.range(0)), height = int(state.range(1));
+    for (auto _ : state) {
+        RefreshApp app{RefreshApp::smallService(), width, height};
+        const auto start = Clock::now();
+        app.start();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+}
+BENCHMARK(BM_FirstFrame)->Args({540, 960})->Args({1080, 1920})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
