@@ -22,12 +22,13 @@ protected:
             if (!photo || !cell || !cell->standard()->image()) continue;
             EXPECT_EQ(cell->photo, photo) << when;
             EXPECT_EQ(cell->standard()->photoURL(), photo->standardResolution->url) << when;
-            const auto& texture = cell->standard()->bitmapTexture();
-            ASSERT_TRUE(texture) << when;
-            EXPECT_TRUE(texture->isInUse()) << when;
-            const auto slot = std::find_if(pool.begin(), pool.end(),
-                                           [&](const auto& item) { return item->bitmapTexture == texture; });
+            // The slot behind what is drawn, not the one the control believes it holds.
+            const auto& drawn = cell->standard()->image()->texture();
+            const auto slot = std::find_if(pool.begin(), pool.end(), [&](const auto& item) {
+                return item->bitmapTexture && item->bitmapTexture->texture() == drawn;
+            });
             ASSERT_NE(slot, pool.end()) << when;
+            EXPECT_TRUE((*slot)->bitmapTexture->isInUse()) << when;
             EXPECT_EQ((*slot)->url, photo->standardResolution->url) << when << " index " << renderer->index();
         }
     }
