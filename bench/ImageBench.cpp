@@ -7,11 +7,18 @@
 //   and is not counted; the wait for the network and the decoder is not either.
 // BM_ResidentMemoryOverThousandImages: resident memory after 1,000 distinct images (three small
 //   150-pixel ones to one large 612-pixel one) were requested, shown and released in turn.
+// BM_RefuseHostileImage/<kind>: the decoder's time to refuse one image that once hung a decoder
+//   thread for ever (0, 1: a PNG chunk that claims more bytes than follow) or took 1.18 GB (2: a
+//   JPEG whose 20000 x 20000 frame hides behind filler).
+// BM_ResidentMemoryWithHostileImages: resident memory, and the process's peak, after 600 images were
+//   requested, every other one hostile; the others are still shown and released in turn.
 
 #include "graphics/ImageFixtures.h"
 #include "graphics/ImageRepository.h"
 #include "runtime/GraphicsContext.h"
+#include "photoservice/ImageGenerator.h"
 #include "runtime/HttpClient.h"
+#include "runtime/ImageDecoder.h"
 #include "runtime/TaskQueue.h"
 #include "app/Constants.h"
 #include "support/LoopbackServer.h"
@@ -23,6 +30,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+
+#include <sys/resource.h>
 
 using namespace halvane;
 
@@ -40,6 +49,11 @@ struct Scene {
     Scene() : context(540, 960) {
         const std::string small = test::encodeJpeg(150, 150, 0x556677);
         const std::string large = test::encodeJpeg(612, 612, 0x886644);
+        host.server.Get(R"(/hostile/(\d+)\.jpg)", [](const httplib::Request& request, httplib::Response& response) {
+            const auto kinds = std::size(photoservice::HOSTILE_IMAGES);
+            response.set_content(photoservice::hostileImage(photoservice::HOSTILE_IMAGES[std::stoul(request.matches[1]) % kinds]),
+                                 "image/jpeg");
+        });
         host.server.Get(R"(/photo/(\d+)/(\d+)\.jpg)", [small, large](const httplib::Request& request, httplib::Response& response) {
             response.set_content(request.matches[2] == "612" ? large : small, "image/jpeg");
         });
@@ -66,15 +80,14 @@ struct Scene {
     // Requests the image, shows it (in use) and releases it; returns the event-thread seconds
     // spent from the request to the delivery.
     double showAndRelease(const std::string& address) {
-        std::shared_ptr<BitmapTexture> delivered;
+        BitmapTexture::Lease delivered;
         auto begin = std::chrono::steady_clock::now();
         ImageRepository::instance().getImageWithUrl(address, [&](const std::string&, const std::shared_ptr<BitmapTexture>& t) {
-            delivered = t;
-            t->setIsInUse(true);
+            delivered = BitmapTexture::lease(t);
         });
         double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         while (!delivered) spent += pump();
-        delivered->setIsInUse(false);
+        delivered.reset();
         return spent;
     }
 
@@ -116,5 +129,38 @@ void BM_ResidentMemoryOverThousandImages(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ResidentMemoryOverThousandImages)->Iterations(1)->Unit(benchmark::kSecond);
+
+double peakResidentMegabytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+void BM_RefuseHostileImage(benchmark::State& state) {
+    const std::string bytes = photoservice::hostileImage(photoservice::HOSTILE_IMAGES[state.range(0)]);
+    for (auto _ : state) benchmark::DoNotOptimize(runtime::ImageDecoder::decodeNow(bytes, 1));
+    state.counters["bytes"] = double(bytes.size());
+    state.counters["peak_rss_mb"] = peakResidentMegabytes();
+}
+BENCHMARK(BM_RefuseHostileImage)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+void BM_ResidentMemoryWithHostileImages(benchmark::State& state) {
+    for (auto _ : state) {
+        Scene scene;
+        const double start = residentMegabytes();
+        for (int n = 0; n < 300; ++n) {
+            ImageRepository::instance().getImageWithUrl(scene.host.url("/hostile/" + std::to_string(n) + ".jpg"),
+                                                        [](const std::string&, const std::shared_ptr<BitmapTexture>&) {});
+            scene.showAndRelease(scene.url(n, 150));
+        }
+        auto& repository = ImageRepository::instance();
+        while (!repository.loaders().empty() || repository.decodingCount() > 0) scene.pump();
+        state.counters["rss_mb_at_start"] = start;
+        state.counters["rss_mb_at_end"] = residentMegabytes();
+        state.counters["peak_rss_mb"] = peakResidentMegabytes();
+        state.counters["small_slots"] = double(repository.smallBitmaps().size());
+    }
+}
+BENCHMARK(BM_ResidentMemoryWithHostileImages)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -3,8 +3,9 @@
 // photos ten at a time, then the feed pages. "ratio" is the refresh's time over that path.
 //
 // Frames run at 60 a second on the wall clock, as in the app. With "answersAtOnce" each answer is
-// handled as soon as it arrives (the cycle's own cost); without, answers wait for the next frame,
-// as the application loop hands them out.
+// handled as soon as it arrives (the cycle's own cost); without, answers wait for the next frame.
+// BM_RefreshInTheRealLoop runs the same refresh on Application::run with the system's clock: the
+// app's own loop, which handles answers as they arrive and sleeps while nothing moves.
 #include "support/RefreshApp.h"
 
 #include "shell/MainWindow.h"
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -127,6 +129,54 @@ void BM_RefreshOfNewUsers(benchmark::State& state) {
     state.counters["ratio"] = ratioSum / double(state.iterations());
     state.counters["ratioToObservedPath"] = observedRatioSum / double(state.iterations());
 }
+
+void BM_RefreshInTheRealLoop(benchmark::State& state) {
+    auto options = RefreshApp::smallService();
+    options.seedSize.followedAccounts = USERS - 1;
+    options.seedSize.otherAccounts = 10;
+    options.seedSize.posts = 800;
+    options.latencyMs = LATENCY_MS;
+    RefreshApp app(options, 320, 480, std::make_shared<halvane::runtime::SystemClock>());
+    auto& loop = app.app.app();
+    app.start();
+    auto runUntilDone = [&](const std::function<bool()>& done) {
+        auto hook = loop.addFrameHook([&](double) {
+            if (done()) loop.quit();
+        });
+        loop.run({.seconds = 60});
+        return done();
+    };
+    if (!runUntilDone([&] { return app.refreshEnds > 0 && !app.window().isLoading; })) {
+        state.SkipWithError("the first refresh did not end");
+        return;
+    }
+    double ratioSum = 0, observedRatioSum = 0;
+    for (auto _ : state) {
+        app.service.clearRequestLog();
+        const int ends = app.refreshEnds;
+        const auto start = Clock::now();
+        app.window().refreshCycle()->resetUsersAndRefresh();
+        // The end is seen by the frame after it, as a user would see it.
+        if (!runUntilDone([&] { return app.refreshEnds > ends && !app.window().isLoading; })) {
+            state.SkipWithError("a refresh did not end");
+            return;
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        const auto users = app.users().size();
+        const auto follows = app.requests(halvane::test::FOLLOWS_PATH);
+        const auto loads = app.requests(halvane::test::ANY_MEDIA_PATH);
+        const auto feed = app.requests(halvane::test::FEED_PATH);
+        const double rounds = std::ceil(double(users) / RefreshCycle::MAX_USERS_TOO_LOAD_AT_ONCE);
+        const double criticalPath = double(follows.size() + rounds + feed.size()) * LATENCY_MS / 1000.0;
+        ratioSum += seconds / criticalPath;
+        observedRatioSum += seconds * 1000 / observedPathMs(follows, loads, feed);
+        state.counters["criticalPath_ms"] = criticalPath * 1000;
+    }
+    state.counters["ratio"] = ratioSum / double(state.iterations());
+    state.counters["ratioToObservedPath"] = observedRatioSum / double(state.iterations());
+}
+BENCHMARK(BM_RefreshInTheRealLoop)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 BENCHMARK(BM_RefreshOfNewUsers)
     ->ArgName("answersAtOnce")

@@ -4,9 +4,10 @@
 //   frame of the 640-pixel MP4 shown on the video plane, frames running meanwhile. The video file
 //   is made before the measurement (the in-app stand-in makes its files at start-up).
 // BM_EventThreadTimePerFrameWhilePlaying: the event thread's time per frame while a video plays
-//   (the GPU layer stopped): "work_ms" is the frame less the drawing of the layers, "draw_ms" the
-//   drawing (the video's upload and, headless, software rasterisation of the video and the still),
-//   "frame_ms" the whole frame.
+//   (the GPU layer stopped, no GPU frame drawn): "frame_ms" is the frame as the headless loop runs
+//   it (tasks, the indicator's step, input, a walk of the layers), "draw_ms" one drawing of the
+//   layers on the software renderer (the newest frame's upload, the video and the still picture
+//   rasterised on the CPU), which a window adds on its GPU renderer.
 
 #include "app/Constants.h"
 #include "photoservice/PhotoService.h"
@@ -19,7 +20,6 @@
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
-#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -101,7 +101,7 @@ void BM_EventThreadTimePerFrameWhilePlaying(benchmark::State& state) {
         const auto begin = Clock::now();
         scene.app.nextFrame();
         const auto framed = Clock::now();
-        // The drawing of the layers alone once more, to tell the frame's own work from it.
+        // The drawing of the layers, which headless frames leave out.
         renderer.renderFrame();
         const auto drawn = Clock::now();
         state.SetIterationTime(std::chrono::duration<double>(framed - begin).count());
@@ -117,7 +117,6 @@ void BM_EventThreadTimePerFrameWhilePlaying(benchmark::State& state) {
     if (frames > 0) {
         state.counters["frame_ms"] = 1000 * frameSeconds / frames;
         state.counters["draw_ms"] = 1000 * drawSeconds / frames;
-        state.counters["work_ms"] = std::max(0.0, 1000 * (frameSeconds - drawSeconds) / frames);
     }
 }
 BENCHMARK(BM_EventThreadTimePerFrameWhilePlaying)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(150);

@@ -1,7 +1,7 @@
 #!/bin/sh
 # CPU the app spends resting on the main list: it starts against its built-in stand-in, gets
 # SETTLE seconds to sign in and show the list, then its user + system time is read over the next
-# SPAN seconds. Headless by default; --window runs it in a window under Xvfb.
+# SPAN seconds. Headless by default; --window runs it in a window under Xvfb, signed in beforehand.
 #   bench/idle-cpu.sh [--window] [BINARY]    (default build/ci/halvane)
 set -eu
 mode=headless
@@ -13,6 +13,8 @@ data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
 
 if [ "$mode" = window ]; then
+    # A window signs in through the web page; a short headless run signs in on its own first.
+    "$binary" --headless --data-dir "$data" --seconds 8 >/dev/null 2>&1
     xvfb-run -a -s "-screen 0 1280x1024x24" "$binary" --data-dir "$data" --seconds $((SETTLE + SPAN + 5)) >/dev/null 2>&1 &
     sleep 1
     pid=$(pgrep -n -f "$binary --data-dir $data" || true)

@@ -30,15 +30,16 @@ Fault faultFromJson(const json& body) {
     fault.pathPattern = body.value("path", std::string(".*"));
     fault.method = body.value("method", std::string());
     auto kind = faultKindFromName(body.value("kind", std::string("latency")));
-    if (!kind) throw std::invalid_argument("kind must be latency, error, drop, truncate, html, stall, extra, trickle or hostile-image");
+    if (!kind) throw std::invalid_argument("kind must be latency, error, drop, truncate, html, stall, extra, trickle, body or hostile-image");
     fault.kind = *kind;
     fault.latencyMs = body.value("latency_ms", 0);
-    fault.status = body.value("status", fault.kind == FaultKind::HtmlBody ? 200 : 500);
+    fault.status = body.value("status", fault.kind == FaultKind::HtmlBody || fault.kind == FaultKind::FixedBody ? 200 : 500);
     if (body.contains("meta")) fault.meta = body["meta"];
     fault.times = body.value("times", -1);
     fault.held = body.value("held", false);
     if (body.contains("records")) fault.records = body["records"];
     fault.intervalMs = body.value("interval_ms", 2000);
+    fault.body = body.value("body", std::string());
     if (fault.status < 100 || fault.status > 599) throw std::invalid_argument("status must be 100–599");
     return fault;
 }

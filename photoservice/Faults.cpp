@@ -10,6 +10,7 @@ std::optional<FaultKind> faultKindFromName(const std::string& name) {
         {"drop", FaultKind::DropConnection},   {"truncate", FaultKind::TruncatedBody},
         {"html", FaultKind::HtmlBody},         {"stall", FaultKind::StalledBody},
         {"extra", FaultKind::ExtraRecords},    {"trickle", FaultKind::TrickleBody},
+        {"body", FaultKind::FixedBody},
         {"hostile-image", FaultKind::HostileImage}};
     for (const auto& [text, kind] : names)
         if (name == text) return kind;

@@ -19,6 +19,7 @@ enum class FaultKind {
     StalledBody,     // the real headers and half the body, then nothing until the service stops
     ExtraRecords,    // the real answer with `records` put at the front of its "data" list
     TrickleBody,     // the real answer, one byte every `intervalMs`
+    FixedBody,       // `status` with `body` as it is, as JSON
     HostileImage,    // 200 with an image that hangs or bombs a careless decoder, chosen by the path
 };
 
@@ -31,6 +32,7 @@ struct Fault {
     nlohmann::json meta;  // ErrorStatus: the answer's meta; `code` defaults to `status`
     int times = -1;       // how many matching requests it hits; -1 for all
     int intervalMs = 2000;  // TrickleBody: the pause before each byte
+    std::string body;       // FixedBody
     // The request waits until the fault is released (or the service stops), then takes its latency.
     bool held = false;
     nlohmann::json records;  // ExtraRecords: the list put in front

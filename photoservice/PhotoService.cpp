@@ -213,6 +213,9 @@ void PhotoService::Impl::dispatch(const httplib::Request& request, httplib::Resp
         response.set_content("<!DOCTYPE html><html><head><title>Service Unavailable</title></head>"
                              "<body><h1>Service Unavailable</h1><p>Please try again later.</p></body></html>",
                              "text/html; charset=utf-8");
+    } else if (kind == FaultKind::FixedBody) {
+        response.status = fault->status;
+        response.set_content(fault->body, "application/json; charset=utf-8");
     } else if (kind == FaultKind::HostileImage) {
         const auto image = HOSTILE_IMAGES[hashKey(request.path) % std::size(HOSTILE_IMAGES)];
         response.status = 200;

@@ -28,7 +28,7 @@ void VisualPhoto::loadPhotoFromURL(const std::string& photoURL) {
         }
     }
     std::weak_ptr<runtime::DisplayObject> weak = weak_from_this();
-    ImageRepository::instance().getImageWithUrl(
+    request_ = ImageRepository::instance().getImageWithUrl(
         photoURL,
         [weak](const std::string& url, const std::shared_ptr<BitmapTexture>& texture) {
             if (auto self = std::static_pointer_cast<VisualPhoto>(weak.lock())) self->onImageLoaded(url, texture);
@@ -42,9 +42,8 @@ void VisualPhoto::onImageLoaded(const std::string& url, const std::shared_ptr<Bi
     if (isDisposed() || !awaiting_ || url != photoURL_) return;
     clearImage();
     if (progressBar_) progressBar_->setVisible(false);
-    bitmapTexture_ = texture;
-    bitmapTexture_->setIsInUse(true);
-    image_ = std::make_shared<runtime::Image>(bitmapTexture_->texture());
+    bitmapTexture_ = BitmapTexture::lease(texture);
+    image_ = std::make_shared<runtime::Image>(texture->texture());
     addChildAt(image_, progressBar_ ? getChildIndex(progressBar_.get()) : numChildren());
     if (explicitWidth() >= 0 && explicitHeight() >= 0) image_->readjustSize(explicitWidth(), explicitHeight());
     dispatchEventWith(PHOTO_LOADED);
@@ -59,11 +58,10 @@ void VisualPhoto::onImageProgress(const std::string& url, std::uint64_t loaded, 
 
 void VisualPhoto::clearImage() {
     if (!image_) {
-        if (awaiting_ && photoURL_ && ImageRepository::hasInstance()) ImageRepository::instance().discardURL(*photoURL_);
+        if (awaiting_ && photoURL_ && ImageRepository::hasInstance()) ImageRepository::instance().discardURL(*photoURL_, request_);
     } else {
         removeChild(image_.get(), true);
         image_.reset();
-        bitmapTexture_->setIsInUse(false);
         bitmapTexture_.reset();
     }
     awaiting_ = false;

@@ -13,7 +13,7 @@
 namespace halvane {
 
 // Shows one image of the image repository at the control's explicit size, optionally with a
-// download progress bar along its bottom edge. While it shows a texture it holds it in use.
+// download progress bar along its bottom edge. While it shows a texture it holds a lease on it.
 class VisualPhoto : public Control {
 public:
     static constexpr std::string_view PHOTO_LOADED = "visualPhoto_PhotoLoaded";
@@ -30,7 +30,7 @@ public:
     const std::optional<std::string>& photoURL() const { return photoURL_; }
     // Null while nothing is shown.
     const std::shared_ptr<runtime::Image>& image() const { return image_; }
-    const std::shared_ptr<BitmapTexture>& bitmapTexture() const { return bitmapTexture_; }
+    const std::shared_ptr<BitmapTexture>& bitmapTexture() const { return bitmapTexture_.texture(); }
     const std::shared_ptr<runtime::Image>& progressBar() const { return progressBar_; }
     bool isAwaiting() const { return awaiting_; }
 
@@ -45,13 +45,15 @@ private:
     bool showProgress_;
     std::optional<std::string> photoURL_;
     std::shared_ptr<runtime::Image> image_;
-    std::shared_ptr<BitmapTexture> bitmapTexture_;
+    BitmapTexture::Lease bitmapTexture_;
     std::shared_ptr<runtime::Image> progressBar_;
     double bytesLoaded_ = 0;
     double bytesTotal_ = 0;
     // A delivery is welcome only between a request and the next clear: a late image for a control
     // that was cleared would otherwise be shown, and its slot held, by a control nobody sees.
     bool awaiting_ = false;
+    // The repository's number of the request awaited, so a clear cancels only what this control waits for.
+    std::uint64_t request_ = 0;
 };
 
 }  // namespace halvane

@@ -85,23 +85,26 @@ void ImageRepository::onFixedTexturesLoaded() {
     dispatchEventWith(IMAGE_REPOSITORY_READY);
 }
 
-void ImageRepository::getImageWithUrl(const std::string& url, OnComplete onComplete, OnProgress onProgress) {
+std::uint64_t ImageRepository::getImageWithUrl(const std::string& url, OnComplete onComplete, OnProgress onProgress) {
     for (auto* pool : {&smallBitmaps_, &largeBitmaps_}) {
         for (auto& item : *pool) {
             if (item->url != url) continue;
             item->markAccessed(++accessClock_);
             if (onComplete) onComplete(url, item->bitmapTexture);
-            return;
+            return 0;
         }
     }
+    const std::uint64_t request = ++lastRequest_;
     if (URLLoaderWithURL* running = findLoader(url)) {
         running->onComplete = std::move(onComplete);
         running->onProgress = std::move(onProgress);
+        running->request = request;
         if (running->onProgress) running->onProgress(url, running->bytesLoaded(), running->bytesTotal());
-        return;
+        return request;
     }
 
     auto loader = std::make_shared<URLLoaderWithURL>(dependencies_.http, std::move(onComplete), std::move(onProgress));
+    loader->request = request;
     runtime::SubscriptionBag subscriptions;
     URLLoaderWithURL* raw = loader.get();
     subscriptions += loader->addEventListener(runtime::HttpLoader::COMPLETE, [this, raw] {
@@ -117,10 +120,12 @@ void ImageRepository::getImageWithUrl(const std::string& url, OnComplete onCompl
     loaders_.push_back(loader);
     loaderSubscriptions_.push_back(std::move(subscriptions));
     loader->load(runtime::HttpRequest::get(url));
+    return request;
 }
 
-void ImageRepository::discardURL(const std::string& url) {
+void ImageRepository::discardURL(const std::string& url, std::uint64_t request) {
     if (URLLoaderWithURL* running = findLoader(url)) {
+        if (request != 0 && request != running->request) return;
         running->close();
         removeLoader(running);
     }

@@ -67,10 +67,13 @@ public:
     // Delivers the texture of the image at url: inside this call when the image is held, later
     // otherwise, never when the download fails or is discarded. A second request for an address
     // that is downloading takes the callbacks over; the earlier requester is not called. The
-    // receiver must mark the texture in use at once, or the slot may be overwritten.
-    void getImageWithUrl(const std::string& url, OnComplete onComplete, OnProgress onProgress = {});
-    // Cancels the running download of url, if any; its callbacks are never called.
-    void discardURL(const std::string& url);
+    // receiver must lease the texture at once, or the slot may be overwritten. Returns the
+    // request's number for discardURL; 0 when the image was delivered within the call.
+    std::uint64_t getImageWithUrl(const std::string& url, OnComplete onComplete, OnProgress onProgress = {});
+    // Cancels the running download of url, if any; its callbacks are never called. With the
+    // number of a request, only while that request is the one waiting: a requester whose request
+    // was taken over leaves the download to the one that waits now.
+    void discardURL(const std::string& url, std::uint64_t request = 0);
 
     // Draws the strip background, the large negative and the new-photo square for the stage size.
     void buildNegativeBackgroundTexture();
@@ -132,6 +135,7 @@ private:
     std::vector<std::shared_ptr<URLLoaderWithURL>> loaders_;
     std::vector<runtime::SubscriptionBag> loaderSubscriptions_;  // parallel to loaders_
     std::uint64_t accessClock_ = 0;
+    std::uint64_t lastRequest_ = 0;
     int decoding_ = 0;
     bool smallIcons_ = true;
     bool ready_ = false;

@@ -26,6 +26,8 @@ public:
 
     OnComplete onComplete;
     OnProgress onProgress;
+    // The number of the request whose callbacks these are.
+    std::uint64_t request = 0;
 
 private:
     std::string url_;

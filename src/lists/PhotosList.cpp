@@ -117,6 +117,8 @@ void PhotosList::listenToStream() {
                                                           [this] { onLoadPhotosError(); });
     streamSubscriptions_ += photoStream->addEventListener<PhotoStreamEvent>(
         PhotoStreamEvent::PHOTO_DELETED, [this](PhotoStreamEvent& e) { deletePhoto(e.photo); });
+    streamSubscriptions_ += photoStream->addEventListener<PhotoStreamEvent>(
+        PhotoStreamEvent::PHOTO_ADDED, [this](PhotoStreamEvent& e) { onPhotoAdded(e.photo); });
 }
 
 int PhotosList::pageCount() const {
@@ -167,23 +169,31 @@ void PhotosList::removeLoadingIndication() {
 
 void PhotosList::onLoadPhotosComplete() {
     removeLoadingIndication();
-    if (ninePhotosView) {
-        const int last = items_->length() - 1;
-        const int pages = pageCount();
-        if (last > 0) {
-            if (auto page = items_->getItemAt(last).get<PhotosListNinePhotosItem>()) page->update();
-        }
-        for (int page = std::max(0, last); page < pages; ++page) {
-            items_->addItem(std::make_shared<PhotosListNinePhotosItem>(photoStream, page));
-        }
-    } else {
-        // A fetch brings older photos: they go after those shown, which stay where they are.
-        const auto& photos = photoStream->getPhotos();
-        for (int i = items_->length() - 1; i < static_cast<int>(photos.size()); ++i) {
-            items_->addItem(photos[static_cast<std::size_t>(i)]);
-        }
-    }
+    // The page's photos went in one by one as the stream filed them; the nine view's pages wait
+    // for the end of the fetch, which may have filled the loading page.
+    if (ninePhotosView) updatePages();
     isLoadingPhotos_ = false;
+}
+
+void PhotosList::onPhotoAdded(const std::shared_ptr<Photo>& photo) {
+    if (ninePhotosView) {
+        if (!isLoadingPhotos_) updatePages();
+        return;
+    }
+    const int at = indexOfPhoto(*photoStream, photo);
+    if (at < 0 || items_->getItemIndex(runtime::ListItem(photo)) >= 0) return;
+    // After the stream's cell; older photos land before the loading cell at the end.
+    items_->addItemAt(photo, std::min(at + 1, items_->length()));
+}
+
+void PhotosList::updatePages() {
+    const int shown = items_->length() - 1;
+    for (int i = 1; i <= shown; ++i) {
+        if (auto page = items_->getItemAt(i).get<PhotosListNinePhotosItem>()) page->update();
+    }
+    for (int page = std::max(0, shown); page < pageCount(); ++page) {
+        items_->addItem(std::make_shared<PhotosListNinePhotosItem>(photoStream, page));
+    }
 }
 
 void PhotosList::onLoadPhotosError() {

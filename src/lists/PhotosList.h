@@ -61,6 +61,9 @@ private:
     void addLoadingIndication();
     void removeLoadingIndication();
     void onLoadPhotosComplete();
+    void onPhotoAdded(const std::shared_ptr<Photo>& photo);
+    // Redraws every page and adds those the photos now fill: any insertion shifts every page.
+    void updatePages();
     void onLoadPhotosError();
     void onScroll();
     void onScrollStart();

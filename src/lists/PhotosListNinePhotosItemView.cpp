@@ -30,7 +30,7 @@ void PhotosListNinePhotosItemView::setData(const std::any& data) {
     if (!page || !*page) return;
     clear();
     ninePhotosItem_ = *page;
-    ninePhotosItem_->onUpdate = [this] { update(); };
+    pageUpdates_ = ninePhotosItem_->addEventListener(PhotosListNinePhotosItem::UPDATE, [this] { update(); });
     update();
 }
 
@@ -70,10 +70,8 @@ void PhotosListNinePhotosItemView::validateSize() {
 }
 
 void PhotosListNinePhotosItemView::clear() {
-    if (ninePhotosItem_) {
-        ninePhotosItem_->onUpdate = nullptr;
-        ninePhotosItem_.reset();
-    }
+    pageUpdates_.reset();
+    ninePhotosItem_.reset();
     photosCount_ = 0;
     if (!initialized) return;
     for (auto& cell : photoItems_) cell->clear();
@@ -92,7 +90,7 @@ std::shared_ptr<Photo> PhotosListNinePhotosItemView::getPhotoAtPoint(runtime::Po
 }
 
 void PhotosListNinePhotosItemView::dispose() {
-    if (ninePhotosItem_) ninePhotosItem_->onUpdate = nullptr;
+    pageUpdates_.reset();
     ninePhotosItem_.reset();
     ListItemRendererView::dispose();
 }

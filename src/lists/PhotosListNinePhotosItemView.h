@@ -51,6 +51,7 @@ private:
     static inline int distanceBetweenPhotos_ = 0;
 
     std::shared_ptr<PhotosListNinePhotosItem> ninePhotosItem_;
+    runtime::Subscription pageUpdates_;
     std::array<std::shared_ptr<PhotosListPhotoItemView>, PHOTOS_PER_PAGE> photoItems_;
     std::shared_ptr<runtime::Image> loadingImage_;
     int photosCount_ = 0;

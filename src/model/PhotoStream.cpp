@@ -58,7 +58,11 @@ bool PhotoStream::addPhoto(std::shared_ptr<Photo> photo) {
     auto at = std::find_if(photos.begin(), photos.end(),
                            [&](const auto& held) { return !(held->createdTime > photo->createdTime); });
     if (photo->createdTime > newestLocalPhotoCreatedTime) photo->isNew = true;
-    photos.insert(at, std::move(photo));
+    photos.insert(at, photo);
+    if (hasEventListener(PhotoStreamEvent::PHOTO_ADDED)) {
+        PhotoStreamEvent event(PhotoStreamEvent::PHOTO_ADDED, weak_from_this().lock(), std::move(photo));
+        dispatchEvent(event);
+    }
     return true;
 }
 

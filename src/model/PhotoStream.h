@@ -47,7 +47,8 @@ public:
     void restorePhotos(bool storedWasLoaded, std::vector<std::shared_ptr<Photo>> storedPhotos);
 
     // Files one photo by creation time, unless a photo of its id is held already (whatever its time:
-    // posts of one second come back from the feed). True when filed.
+    // posts of one second come back from the feed). True when filed; each photo filed is announced
+    // with "photoAdded".
     bool addPhoto(std::shared_ptr<Photo> photo);
     void deletePhotoWithURL(std::string_view photoURL);
     // The first page, whatever is in flight.

@@ -16,6 +16,8 @@ public:
     static constexpr std::string_view LOAD_PHOTOS_COMPLETE = "loadPhotosComplete";
     static constexpr std::string_view LOAD_PHOTOS_ERROR = "loadPhotosError";
     static constexpr std::string_view PHOTO_DELETED = "photoDeleted";
+    // A photo was filed into the stream, wherever it went (a refresh files newer photos first).
+    static constexpr std::string_view PHOTO_ADDED = "photoAdded";
 
     PhotoStreamEvent(std::string_view type, std::shared_ptr<PhotoStream> photoStream,
                      std::shared_ptr<Photo> photo = nullptr, runtime::Event* errorEvent = nullptr)

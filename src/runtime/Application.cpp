@@ -69,7 +69,9 @@ Application::Application(ApplicationOptions options)
     } else if (window_) {
         float dpi = 0;
         int display = SDL_GetWindowDisplayIndex(window_->sdlWindow());
-        if (SDL_GetDisplayDPI(std::max(0, display), &dpi, nullptr, nullptr) == 0 && dpi > 0) displayDpi_ = dpi;
+        // A figure no screen has (a virtual display's guess) counts as none.
+        if (SDL_GetDisplayDPI(std::max(0, display), &dpi, nullptr, nullptr) == 0 && dpi >= 50 && dpi <= 1000)
+            displayDpi_ = dpi;
     }
 
     stage_ = std::make_shared<Stage>(options.width, options.height);

@@ -61,11 +61,11 @@ void AssetManager::loadQueue(Progress onProgress) {
     }
     for (auto& [name, file] : queue_) {
         decoder_.submit([path = file.string()] { return ImageDecoder::decodeFile(path); }, owner,
-                        [this, name, finishOne](Bitmap bitmap) {
+                        [this, name = name, finishOne](Bitmap bitmap) {
                             textures_[name] = Texture::fromBitmap(bitmap);
                             finishOne();
                         },
-                        [name, path = file.string(), finishOne] {
+                        [name = name, path = file.string(), finishOne] {
                             log::warning("cannot load the picture " + name + " from " + path);
                             finishOne();
                         });

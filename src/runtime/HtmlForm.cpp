@@ -26,8 +26,9 @@ std::string decodeEntities(std::string_view text) {
             out += text[i];
             continue;
         }
-        auto end = text.find(';', i);
-        if (end == std::string_view::npos || end - i > 10) {
+        // Only a short name can follow: a page of '&' without ';' must not be searched to its end each time.
+        auto end = text.substr(0, i + 11).find(';', i);
+        if (end == std::string_view::npos) {
             out += '&';
             continue;
         }
@@ -125,13 +126,45 @@ std::optional<Tag> nextTag(std::string_view html, std::size_t from) {
     }
 }
 
-// Text up to the end tag `name` (e.g. a textarea's content); moves `from` past it.
+// The tag name `name` (lower case) at `at`, ended as a name ends: by a space, '/', '>' or the text's end.
+bool isTagNameAt(std::string_view text, std::size_t at, std::string_view name) {
+    if (text.size() - at < name.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[at + i])) != name[i]) return false;
+    }
+    const std::size_t after = at + name.size();
+    return after == text.size() || text[after] == '>' || text[after] == '/' ||
+           std::isspace(static_cast<unsigned char>(text[after]));
+}
+
+// Text up to the end tag `name` (a textarea's content, in lower case); moves `from` to that tag.
 std::string textUntil(std::string_view html, std::size_t& from, std::string_view name) {
-    std::string lowered = lower(html.substr(from));
-    auto close = lowered.find("</" + std::string(name));
-    std::string text(html.substr(from, close == std::string::npos ? std::string::npos : close));
-    from = close == std::string::npos ? html.size() : from + close;
-    return decodeEntities(text);
+    std::size_t close = html.find("</", from);
+    while (close != std::string_view::npos && !isTagNameAt(html, close + 2, name))
+        close = html.find("</", close + 2);
+    if (close == std::string_view::npos) close = html.size();
+    std::string text = decodeEntities(html.substr(from, close - from));
+    from = close;
+    return text;
+}
+
+// An option's label: its text up to the next tag, spaces trimmed and runs of them made one, as a
+// browser sends it.
+std::string optionLabel(std::string_view html, std::size_t from) {
+    const std::size_t end = std::min(html.find('<', from), html.size());
+    const std::string text = decodeEntities(html.substr(from, end - from));
+    std::string label;
+    bool space = false;
+    for (char c : text) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
+            space = !label.empty();
+            continue;
+        }
+        if (space) label += ' ';
+        space = false;
+        label += c;
+    }
+    return label;
 }
 
 }  // namespace
@@ -179,8 +212,7 @@ std::vector<HtmlForm> HtmlForm::parse(std::string_view html) {
             selectHasChoice = false;
         } else if (name == "option" && select) {
             auto value = tag->attribute("value");
-            std::size_t textFrom = position;
-            std::string label = value ? "" : textUntil(html, textFrom, "option");
+            std::string label = value ? "" : optionLabel(html, position);
             if (!selectHasChoice || tag->attribute("selected")) {
                 select->second = value ? *value : label;
                 selectHasChoice = true;
@@ -197,7 +229,7 @@ HttpRequest HtmlForm::submission(const std::string& pageUrl, const HttpFields& o
                                  std::string_view buttonName) const {
     HttpFields values = fields;
     for (const auto& [key, value] : overrides) {
-        auto found = std::find_if(values.begin(), values.end(), [&](const auto& field) { return field.first == key; });
+        auto found = std::find_if(values.begin(), values.end(), [&key = key](const auto& field) { return field.first == key; });
         if (found != values.end()) {
             found->second = value;
         } else {

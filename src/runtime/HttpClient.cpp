@@ -92,6 +92,7 @@ public:
 
     std::atomic<long long> idleTimeoutMs{HttpClient::DEFAULT_IDLE_TIMEOUT.count()};
     std::atomic<std::size_t> maxBodySize{HttpClient::DEFAULT_MAX_BODY_SIZE};
+    std::atomic<long long> deadlineMs{HttpClient::DEFAULT_DEADLINE.count()};
 
 private:
     void run();
@@ -152,6 +153,7 @@ HttpTransfer HttpTransfer::Owner::start(const std::shared_ptr<Owner>& self, Http
     transfer->state->clientAlive = alive_;
     transfer->request = std::move(request);
     transfer->maxBody = maxBodySize;
+    if (transfer->request.deadline.count() <= 0) transfer->request.deadline = std::chrono::milliseconds(deadlineMs);
     auto id = transfer->id;
     auto state = transfer->state;
     {
@@ -247,6 +249,8 @@ bool HttpTransfer::Owner::setUp(Transfer& t) {
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(e, CURLOPT_USERAGENT, "Halvane/1.0.0");
     curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.maxBody));
+    // Ends with CURLE_OPERATION_TIMEDOUT, reported as a failed transfer like any other.
+    if (request.deadline.count() > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(request.deadline.count()));
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Owner::onBody);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Owner::onHeader);
@@ -443,6 +447,10 @@ HttpClient::~HttpClient() = default;
 void HttpClient::setIdleTimeout(std::chrono::milliseconds timeout) { core_->idleTimeoutMs = timeout.count(); }
 
 std::chrono::milliseconds HttpClient::idleTimeout() const { return std::chrono::milliseconds(core_->idleTimeoutMs); }
+
+void HttpClient::setDeadline(std::chrono::milliseconds deadline) { core_->deadlineMs = deadline.count(); }
+
+std::chrono::milliseconds HttpClient::deadline() const { return std::chrono::milliseconds(core_->deadlineMs); }
 
 void HttpClient::setMaxBodySize(std::size_t bytes) { core_->maxBodySize = bytes; }
 

@@ -56,8 +56,8 @@ private:
 
 // The app's HTTP stack: libcurl's multi interface on one network thread. Handlers run on the event
 // thread, posted through the task queue. TLS peers are verified, redirects followed (http and https
-// only), a transfer that receives nothing for the idle time-out fails, and so does a body larger
-// than the maximum. Destroying the client cancels every transfer and joins the thread; no handler
+// only), a transfer that receives nothing for the idle time-out fails, so does one that outlasts its
+// deadline (an answer that trickles in), and so does a body larger than the maximum. Destroying the client cancels every transfer and joins the thread; no handler
 // runs afterwards.
 class HttpClient {
 public:
@@ -65,6 +65,7 @@ public:
     using ProgressHandler = std::function<void(std::uint64_t loaded, std::uint64_t total)>;
 
     static constexpr std::chrono::milliseconds DEFAULT_IDLE_TIMEOUT{60000};
+    static constexpr std::chrono::milliseconds DEFAULT_DEADLINE{300000};
     static constexpr std::size_t DEFAULT_MAX_BODY_SIZE = 64u << 20;
 
     explicit HttpClient(TaskQueue& tasks);
@@ -76,6 +77,9 @@ public:
     void setIdleTimeout(std::chrono::milliseconds timeout);
     void setIdleTimeout(long milliseconds) { setIdleTimeout(std::chrono::milliseconds(milliseconds)); }
     std::chrono::milliseconds idleTimeout() const;
+    // The deadline of transfers started afterwards whose request names none. Zero or less: none.
+    void setDeadline(std::chrono::milliseconds deadline);
+    std::chrono::milliseconds deadline() const;
     // Applies to transfers started afterwards.
     void setMaxBodySize(std::size_t bytes);
     std::size_t maxBodySize() const;

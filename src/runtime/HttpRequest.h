@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,6 +24,8 @@ struct HttpRequest {
     bool followRedirects = true;
     // Cookies shared by the requests of one browsing session; none when null.
     std::shared_ptr<HttpCookieJar> cookies;
+    // The longest the whole transfer may take, however steadily bytes arrive; zero for the client's.
+    std::chrono::milliseconds deadline{0};
 
     static HttpRequest get(std::string url) { return make("GET", std::move(url)); }
     static HttpRequest post(std::string url, HttpFields form) {

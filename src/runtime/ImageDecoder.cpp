@@ -65,6 +65,20 @@ void premultiply(Bitmap& bitmap, int border, int width, int height) {
 
 // --- PNG: libpng's simplified reader, which reads from memory and stops at its end -------------
 
+// libpng allocates what a chunk claims (up to 2 GB) before it finds the bytes missing; a chunk that
+// claims more than the file still holds is refused before libpng sees it.
+bool pngChunksFit(std::string_view b) {
+    std::size_t at = 8;
+    while (b.size() - at >= 8) {
+        const std::uint64_t length = (std::uint64_t(std::uint8_t(b[at])) << 24) | (std::uint64_t(std::uint8_t(b[at + 1])) << 16) |
+                                     (std::uint64_t(std::uint8_t(b[at + 2])) << 8) | std::uint8_t(b[at + 3]);
+        if (length + 12 > b.size() - at) return false;
+        if (b.substr(at + 4, 4) == "IEND") return true;
+        at += std::size_t(length) + 12;
+    }
+    return true;
+}
+
 struct PngImage {
     png_image image{};
     PngImage() { image.version = PNG_IMAGE_VERSION; }
@@ -72,6 +86,10 @@ struct PngImage {
     PngImage(const PngImage&) = delete;
     PngImage& operator=(const PngImage&) = delete;
     bool begin(std::string_view bytes) {
+        if (!pngChunksFit(bytes)) {
+            std::snprintf(image.message, sizeof image.message, "a chunk claims more bytes than follow");
+            return false;
+        }
         return png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()) != 0;
     }
 };

@@ -3,9 +3,7 @@
 #include "runtime/Log.h"
 
 #include <sqlite3.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <stdexcept>
@@ -72,13 +70,10 @@ OpenResult tryOpen(const std::filesystem::path& file, sqlite3*& out, std::string
 }
 
 // SQLite creates its files 0644 (its journals copy the database's mode); files of earlier runs are
-// tightened too.
+// tightened too. By path only: closing a descriptor of the database would drop every lock the
+// process's connections hold on it (POSIX locks belong to the process), and writers would collide.
 void keepPrivate(const std::filesystem::path& file) {
-    if (int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600); fd >= 0) {
-        ::fchmod(fd, 0600);
-        ::close(fd);
-    }
-    for (const char* suffix : {"-wal", "-shm"}) {
+    for (const char* suffix : {"", "-wal", "-shm"}) {
         auto companion = file;
         companion += suffix;
         ::chmod(companion.c_str(), 0600);
@@ -120,6 +115,7 @@ std::shared_ptr<LocalDatabase> LocalDatabase::open(const std::filesystem::path& 
         result = tryOpen(file, db, why);
     }
     if (result != OpenResult::Ok) throw std::runtime_error("Cannot open the local store " + file.string() + ": " + why);
+    keepPrivate(file);  // the files SQLite has just made
     return std::make_shared<LocalDatabase>(db, file);
 }
 

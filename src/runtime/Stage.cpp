@@ -19,6 +19,7 @@ void Stage::setStageSize(double width, double height) {
     if (width == stageWidth_ && height == stageHeight_) return;
     stageWidth_ = width;
     stageHeight_ = height;
+    markDisplayChanged();
     dispatchEventWith(Event::RESIZE);
 }
 

@@ -148,6 +148,21 @@ void TextEditor::moveRight(bool extend) {
     place(nextBoundary(text_, caret_), extend);
 }
 
+void TextEditor::moveWordLeft(bool extend) {
+    Breaks breaks(text_);
+    std::size_t i = breaks.indexOf(caret_);
+    while (i > 0 && !breaks.attrs[--i].is_word_start) {}
+    place(breaks.offsets[i], extend);
+}
+
+void TextEditor::moveWordRight(bool extend) {
+    Breaks breaks(text_);
+    std::size_t i = breaks.indexOf(caret_);
+    const std::size_t last = breaks.offsets.size() - 1;
+    while (i < last && !breaks.attrs[++i].is_word_end) {}
+    place(breaks.offsets[i], extend);
+}
+
 void TextEditor::moveHome(bool extend) { place(0, extend); }
 void TextEditor::moveEnd(bool extend) { place(text_.size(), extend); }
 

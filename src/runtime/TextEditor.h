@@ -38,6 +38,9 @@ public:
     // Without extend, a selection collapses to its near end instead of moving.
     void moveLeft(bool extend = false);
     void moveRight(bool extend = false);
+    // To the start of this or the previous word, to the end of this or the next one.
+    void moveWordLeft(bool extend = false);
+    void moveWordRight(bool extend = false);
     void moveHome(bool extend = false);
     void moveEnd(bool extend = false);
     void selectAll();

@@ -216,8 +216,16 @@ void TextInput::onStageTouch(TouchEvent& event) {
     }
 }
 
+bool TextInput::isShown() const {
+    for (const DisplayObject* object = this; object; object = object->parent())
+        if (!object->visible()) return false;
+    return stage() != nullptr;
+}
+
 void TextInput::handleKey(const KeyboardEvent& event) {
     if (!hasFocus()) return;
+    // A box whose screen was covered while it had the focus takes no more typing.
+    if (!isShown()) return clearFocus();
     const bool shift = event.shiftKey();
     bool changed = false;
     if (event.ctrlKey()) {
@@ -232,6 +240,8 @@ void TextInput::handleKey(const KeyboardEvent& event) {
                 changed = true;
                 break;
             case 'v': return paste();
+            case KeyboardEvent::LEFT: editor_.moveWordLeft(shift); break;
+            case KeyboardEvent::RIGHT: editor_.moveWordRight(shift); break;
             default: return;
         }
         return edited(changed);
@@ -262,6 +272,7 @@ void TextInput::paste() {
 
 void TextInput::handleText(const TextInputEvent& event) {
     if (!hasFocus()) return;
+    if (!isShown()) return clearFocus();
     if (event.type() == TextInputEvent::TEXT_EDITING) {
         edited(editor_.setComposition(event.text(), event.cursor()));
     } else {

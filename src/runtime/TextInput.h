@@ -90,6 +90,8 @@ public:
 private:
     struct Layout;
 
+    // Visible, and so are all its ancestors up to the stage.
+    bool isShown() const;
     void onTouch(TouchEvent& event);
     void onStageTouch(TouchEvent& event);
     void onFrame(double passedTime);

@@ -51,6 +51,8 @@ struct Instagram::Impl {
     std::vector<std::shared_ptr<InstagramURLLoader>> loaders;
     std::shared_ptr<runtime::WebView> webView;
     runtime::SubscriptionBag webViewSubscriptions;
+    bool reloggingAfterRejection = false;
+    std::optional<std::string> unprovenReloginToken;  // given by that re-login, not yet accepted
 };
 
 // --- instance -------------------------------------------------------------------------------------
@@ -120,6 +122,7 @@ void Instagram::onLoginLocation(runtime::LocationChangeEvent& event) {
     }
     hideWebView();
     accessToken = token;
+    if (std::exchange(impl_->reloggingAfterRejection, false)) impl_->unprovenReloginToken = token;
     if (!impl_->deps.store.setItem(ACCESS_TOKEN_KEY, token))
         runtime::log::warning("The access token could not be stored; the next start asks for a login again");
     requestSelf();
@@ -176,6 +179,21 @@ void Instagram::logoutAndLogin() {
 }
 
 bool Instagram::isLoggedIn() const { return loggedInUser != nullptr; }
+
+void Instagram::allowRelogin() { impl_->unprovenReloginToken.reset(); }
+
+void Instagram::reloginAfterRejection() {
+    impl_->reloggingAfterRejection = true;
+    logoutAndLogin();
+}
+
+bool Instagram::mayReloginAfterRejectionOf(const std::string& token) const {
+    return impl_->unprovenReloginToken != token;
+}
+
+void Instagram::noteAccepted(const std::string& token) {
+    if (impl_->unprovenReloginToken == token) impl_->unprovenReloginToken.reset();
+}
 
 // --- web view -------------------------------------------------------------------------------------
 

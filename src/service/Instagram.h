@@ -68,6 +68,8 @@ public:
     void logout(std::function<void()> onComplete);
     void logoutAndLogin();
     bool isLoggedIn() const;
+    // A refresh cycle begins: a token that a re-login gives may again be refused once and replaced.
+    void allowRelogin();
 
     void loadUserFollows(InstagramCompleteHandler onComplete, InstagramErrorHandler onError,
                          std::optional<std::string> paginationNextURL = std::nullopt);
@@ -116,6 +118,12 @@ private:
     std::string apiPath(std::initializer_list<std::string_view> parts) const;
     void changeLike(std::shared_ptr<LikeablePhoto> photo, bool like, InstagramCompleteHandler onComplete,
                     InstagramErrorHandler onError);
+
+    // Token rejections: the first starts a re-login; a rejection of the token that re-login gave,
+    // before anything accepted it, is a failure instead of another round of signing in.
+    void reloginAfterRejection();
+    bool mayReloginAfterRejectionOf(const std::string& token) const;
+    void noteAccepted(const std::string& token);
 
     void requestSelf();
     void onLoginLocation(runtime::LocationChangeEvent& event);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,8 @@ struct InstagramSettings {
     std::string apiHost;   // serves /v1/...
     std::string clientID{DEFAULT_CLIENT_ID};
     std::string redirectURL{DEFAULT_REDIRECT_URL};
+    // The longest one API request may take, however steadily its answer trickles in.
+    std::chrono::milliseconds apiRequestDeadline{60000};
 
     // Both hosts set to one base address (the stand-in serves web, API and images on one port).
     static InstagramSettings forBaseURL(std::string_view baseURL);

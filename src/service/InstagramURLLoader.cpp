@@ -96,7 +96,9 @@ void InstagramURLLoader::send() {
     loaderSubscriptions_ += urlLoader->addEventListener<runtime::IOErrorEvent>(
         runtime::HttpLoader::IO_ERROR, [this](runtime::IOErrorEvent& failure) { onAnswer(&failure); });
     sentToken_ = client_.accessToken.value_or("");
-    urlLoader->load(buildHttpRequest(request_, sentToken_));
+    auto http = buildHttpRequest(request_, sentToken_);
+    http.deadline = client_.settings().apiRequestDeadline;
+    urlLoader->load(std::move(http));
 }
 
 void InstagramURLLoader::onAnswer(runtime::IOErrorEvent* httpFailure) {
@@ -120,7 +122,7 @@ void InstagramURLLoader::onAnswer(runtime::IOErrorEvent* httpFailure) {
             send();
             return;
         }
-        if (!resentAfterRelogin_) {
+        if (!resentAfterRelogin_ && client_.mayReloginAfterRejectionOf(sentToken_)) {
             waitForRelogin();
             return;
         }
@@ -176,10 +178,11 @@ void InstagramURLLoader::waitForRelogin() {
         resentAfterRelogin_ = true;
         send();
     });
-    client_.logoutAndLogin();
+    client_.reloginAfterRejection();
 }
 
 void InstagramURLLoader::deliverSuccess() {
+    client_.noteAccepted(sentToken_);
     client_.releaseLoader(this);
     if (onComplete_) onComplete_(*this);
 }

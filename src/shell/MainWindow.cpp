@@ -297,7 +297,7 @@ void MainWindow::placeScreen(runtime::DisplayObject& screen, double scale, doubl
 }
 
 void MainWindow::animateScreen(const std::shared_ptr<runtime::DisplayObjectContainer>& screen, double scale,
-                               double alpha, std::function<void()> onComplete) {
+                               double alpha) {
     const double W = stage()->stageWidth();
     const double H = stage()->stageHeight();
     auto* s = screen.get();
@@ -308,7 +308,18 @@ void MainWindow::animateScreen(const std::shared_ptr<runtime::DisplayObjectConta
         .animate([s] { return s->alpha(); }, [s](double v) { s->setAlpha(v); }, alpha)
         .animate([s] { return s->x(); }, [s](double v) { s->setX(v); }, W / 2 - W * scale / 2)
         .animate([s] { return s->y(); }, [s](double v) { s->setY(v); }, H / 2 - H * scale / 2);
-    if (onComplete) tween->onComplete(whileAlive(std::move(onComplete)));
+}
+
+void MainWindow::endTransitionLater(std::function<void()> onEnd) {
+    // Timed by the window, not by a screen's tween: the tween of a screen disposed midway stops
+    // without completing, and the window would ignore every later show and hide. Added after the
+    // screens' tweens, it runs in the frame of their last step.
+    transitionEnd_ = services_.application.juggler().delayCall(whileAlive([this, onEnd = std::move(onEnd)] {
+                                                                   transitionEnd_.reset();
+                                                                   onEnd();
+                                                                   inTransition_ = false;
+                                                               }),
+                                                               PHOTO_VIEW_TRANSITION_TIME);
 }
 
 std::function<void()> MainWindow::whileAlive(std::function<void()> callback) {
@@ -327,13 +338,12 @@ void MainWindow::pushSpriteToDisplayStach(const std::shared_ptr<runtime::Display
     placeScreen(*screen, PHOTO_VIEW_TRANSITION_MAX_SCALE, 0);
     screen->setVisible(true);
     animateScreen(screen, 1, 1);
-    animateScreen(formerTop, PHOTO_VIEW_TRANSITION_MIN_SCALE, 0,
-                  [this, former = std::weak_ptr(formerTop), entering = std::weak_ptr(screen)] {
-                      // Covered screens stay in the stack, hidden, so they let go of their images.
-                      if (auto f = former.lock()) f->setVisible(false);
-                      if (auto e = entering.lock()) e->setTouchable(true);
-                      inTransition_ = false;
-                  });
+    animateScreen(formerTop, PHOTO_VIEW_TRANSITION_MIN_SCALE, 0);
+    endTransitionLater([former = std::weak_ptr(formerTop), entering = std::weak_ptr(screen)] {
+        // Covered screens stay in the stack, hidden, so they let go of their images.
+        if (auto f = former.lock()) f->setVisible(false);
+        if (auto e = entering.lock()) e->setTouchable(true);
+    });
 }
 
 void MainWindow::popSpriteFromDisplayStack(bool returnToMainWindow) {
@@ -352,15 +362,14 @@ void MainWindow::popSpriteFromDisplayStack(bool returnToMainWindow) {
     leaving->setTouchable(false);
     newTop->setTouchable(false);
 
-    animateScreen(leaving, PHOTO_VIEW_TRANSITION_MAX_SCALE, 0,
-                  [this, gone = std::weak_ptr(leaving), revealed = std::weak_ptr(newTop)] {
-                      if (auto g = gone.lock()) removeChild(g.get(), true);
-                      if (auto r = revealed.lock()) r->setTouchable(true);
-                      inTransition_ = false;
-                  });
+    animateScreen(leaving, PHOTO_VIEW_TRANSITION_MAX_SCALE, 0);
     placeScreen(*newTop, PHOTO_VIEW_TRANSITION_MIN_SCALE, 0);
     newTop->setVisible(true);
     animateScreen(newTop, 1, 1);
+    endTransitionLater([this, gone = std::weak_ptr(leaving), revealed = std::weak_ptr(newTop)] {
+        if (auto g = gone.lock()) removeChild(g.get(), true);
+        if (auto r = revealed.lock()) r->setTouchable(true);
+    });
     // However the search screen left the stack, the window no longer holds it.
     if (searchView && std::find(displayStack_.begin(), displayStack_.end(), searchView) == displayStack_.end())
         searchView.reset();
@@ -406,6 +415,8 @@ void MainWindow::dispose() {
     if (isDisposed()) return;
     auto& juggler = services_.application.juggler();
     if (loadingSpriteBlurTween_) juggler.remove(loadingSpriteBlurTween_);
+    if (transitionEnd_) juggler.remove(transitionEnd_);
+    transitionEnd_.reset();
     for (const auto& screen : displayStack_) juggler.removeTweens(screen.get());
     displayStack_.clear();
     list_.reset();

@@ -14,6 +14,7 @@
 
 namespace halvane::runtime {
 class Application;
+class DelayedCall;
 class EncryptedLocalStore;
 class HttpClient;
 class KeyboardEvent;
@@ -164,8 +165,9 @@ private:
     bool beginTransition();
     void pushSpriteToDisplayStach(const std::shared_ptr<runtime::DisplayObjectContainer>& screen);
     // Animates a screen's scale and opacity to the targets, keeping its centre on the stage centre.
-    void animateScreen(const std::shared_ptr<runtime::DisplayObjectContainer>& screen, double scale, double alpha,
-                       std::function<void()> onComplete = {});
+    void animateScreen(const std::shared_ptr<runtime::DisplayObjectContainer>& screen, double scale, double alpha);
+    // Ends the transition once its time is over: runs `onEnd`, then takes requests again.
+    void endTransitionLater(std::function<void()> onEnd);
     void placeScreen(runtime::DisplayObject& screen, double scale, double alpha) const;
     // Runs the callback only while the window lives.
     std::function<void()> whileAlive(std::function<void()> callback);
@@ -174,6 +176,7 @@ private:
     std::vector<std::shared_ptr<runtime::DisplayObjectContainer>> displayStack_;
     std::shared_ptr<runtime::DisplayObjectContainer> list_;
     bool inTransition_ = false;
+    std::shared_ptr<runtime::DelayedCall> transitionEnd_;
     bool wired_ = false;
     std::shared_ptr<RefreshCycle> refreshCycle_;
     std::unique_ptr<Prompts> prompts_;

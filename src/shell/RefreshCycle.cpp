@@ -12,6 +12,7 @@
 #include "model/UsersAndTagsCache.h"
 #include "runtime/HttpEvents.h"
 #include "runtime/Log.h"
+#include "runtime/UrlEncoding.h"
 #include "runtime/WebViewEvents.h"
 #include "service/EventWithError.h"
 #include "service/Instagram.h"
@@ -149,6 +150,8 @@ void RefreshCycle::loginToInstagram() {
 
 void RefreshCycle::refresh() {
     refreshStarted();
+    Instagram::instance().allowRelogin();
+    requestedPages_.clear();
     UsersAndTagsCache::instance().clear();
     for (const auto& user : window_.users) user->markRefreshNeeded();
     if (!Instagram::instance().isLoggedIn()) {
@@ -179,7 +182,7 @@ void RefreshCycle::onFollowsLoaded(const nlohmann::json& answer) {
     }
     for (const auto& record : *records) instagramFollowsData_.push_back(record);
     if (auto next = paginationText(answer, "next_url")) {
-        requestFollows(std::move(next));
+        if (isNewPage("follows " + runtime::redactUrl(*next))) requestFollows(std::move(next));
         return;
     }
     // The user's own account is a strip like the followed ones.
@@ -373,7 +376,7 @@ void RefreshCycle::onFeedLoaded(const nlohmann::json& answer) {
         resetUsersAndRefresh();
     } else if (stop) {
         processFeed();
-    } else {
+    } else if (isNewPage("feed " + *next)) {
         requestFeedPage(next);
     }
 }
@@ -446,6 +449,17 @@ void RefreshCycle::logout() {
         return;
     }
     MessageBox::showMessage(LOGOUT_QUESTION, logOut, {}, "Yes", "No");
+}
+
+// A page the service points to that this cycle has already read, or one page too many, would be
+// read for ever: the cycle ends with the connection error instead.
+bool RefreshCycle::isNewPage(const std::string& page) {
+    if (requestedPages_.insert(page).second && requestedPages_.size() <= MAX_PAGES_PER_CYCLE) return true;
+    runtime::log::warning("The service's pages lead back to one already read, or on past " +
+                          std::to_string(MAX_PAGES_PER_CYCLE) + " pages; the refresh stops");
+    InstagramAnswerErrorEvent looping(InstagramAnswerErrorEvent::BAD_ANSWER, "The pages of the answer never end.");
+    onInstagramError(&looping);
+    return false;
 }
 
 // --- reports of the client and the image repository -----------------------------------------------

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace halvane {
@@ -86,6 +87,7 @@ private:
     void sortUsersChronologically();
     void loadUsersIntoList();
 
+    bool isNewPage(const std::string& page);
     void onInstagramError(runtime::Event* error);
     void onWebViewClosed();
     void onFollowStateChanged(const std::shared_ptr<User>& user);
@@ -95,6 +97,8 @@ private:
     bool running_ = false;
     std::uint64_t generation_ = 0;
 
+    static constexpr std::size_t MAX_PAGES_PER_CYCLE = 1000;
+    std::unordered_set<std::string> requestedPages_;  // the follow and feed pages this cycle asked for
     std::vector<nlohmann::json> instagramFollowsData_;
     std::size_t userToLoadIndex_ = 0;
     int currentlyLoadingNewUsersCount_ = 0;

@@ -50,6 +50,21 @@ TEST_F(VisualPhotoTest, HeldImageShowsInsideTheRequestAndFillsTheControl) {
     EXPECT_EQ(photo->photoURL(), url);
 }
 
+// A control that goes away without being disposed (its renderer dropped with its list) gives its
+// slot back to the pool.
+TEST_F(VisualPhotoTest, ADroppedControlLetsGoOfItsImage) {
+    const std::string url = host.image(150, 150);
+    auto texture = fetch(url);
+    ASSERT_TRUE(texture);
+    {
+        auto photo = addPhoto();
+        photo->loadPhotoFromURL(url);
+        ASSERT_TRUE(texture->isInUse());
+        stage->removeChild(photo.get());
+    }
+    EXPECT_FALSE(texture->isInUse());
+}
+
 TEST_F(VisualPhotoTest, ArrivingImageIsShownAndAnotherRequestCancelsTheAwaitedDownload) {
     auto photo = addPhoto();
     photo->loadPhotoFromURL(host.url("/slow.png"));
@@ -65,6 +80,31 @@ TEST_F(VisualPhotoTest, ArrivingImageIsShownAndAnotherRequestCancelsTheAwaitedDo
     EXPECT_EQ(photo->photoURL(), other);
     ASSERT_TRUE(photo->bitmapTexture());
     EXPECT_TRUE(photo->bitmapTexture()->isInUse());
+}
+
+// The same address asked for by two controls: the first letting go cancels nothing the second
+// waits for; the one that waits letting go does cancel it.
+TEST_F(VisualPhotoTest, ADownloadStopsOnlyWhenNobodyWaitsForIt) {
+    auto first = addPhoto();
+    auto second = addPhoto();
+    const std::string url = host.url("/slow.png");
+    first->loadPhotoFromURL(url);
+    second->loadPhotoFromURL(url);
+    first->clearImage();
+    ASSERT_EQ(repository().loaders().size(), 1u);
+    host.slowGate.open();
+    ASSERT_TRUE(runUntil(tasks, [&] { return second->image() != nullptr; }));
+    EXPECT_FALSE(first->image());
+    EXPECT_EQ(loaded, 1);
+
+    const std::string other = host.image(90, 90, 7);
+    first->loadPhotoFromURL(other);
+    second->loadPhotoFromURL(other);
+    second->clearImage();
+    EXPECT_TRUE(repository().loaders().empty());
+    first->clearImage();
+    settle();
+    EXPECT_EQ(loaded, 1);
 }
 
 TEST_F(VisualPhotoTest, ProgressBarFollowsTheDownloadAlongTheBottomEdge) {
@@ -94,7 +134,7 @@ TEST_F(VisualPhotoTest, ClearedPhotoFreesItsSlotForTheNextImage) {
     std::vector<std::string> others;
     for (int i = 0; i < repository().maxNumberOfSmallBitmaps - 1; ++i) others.push_back(host.image(32, 32, i));
     auto held = fetchAllInUse(others);
-    ASSERT_TRUE(std::all_of(held.begin(), held.end(), [](auto& t) { return t != nullptr; }));
+    ASSERT_TRUE(std::all_of(held.begin(), held.end(), [](auto& t) { return bool(t); }));
     photo->loadPhotoFromURL(host.image(32, 32, 500));
     ASSERT_TRUE(runUntil(tasks, [&] { return loaded == 1; }));
     auto shown = photo->bitmapTexture();

@@ -212,18 +212,18 @@ protected:
         return delivered;
     }
     // Requests the urls in waves of four (the hosts' listen backlog is short) and waits for each
-    // wave; each texture is marked in use on arrival. Null entries for what never came.
-    std::vector<std::shared_ptr<BitmapTexture>> fetchAllInUse(const std::vector<std::string>& urls) {
-        std::vector<std::shared_ptr<BitmapTexture>> delivered(urls.size());
+    // wave; each texture is leased on arrival, as a control that shows it would. Empty leases for
+    // what never came.
+    std::vector<BitmapTexture::Lease> fetchAllInUse(const std::vector<std::string>& urls) {
+        std::vector<BitmapTexture::Lease> delivered(urls.size());
         for (std::size_t wave = 0; wave < urls.size(); wave += 4) {
             const std::size_t end = std::min(urls.size(), wave + 4);
             for (std::size_t i = wave; i < end; ++i) {
                 repository().getImageWithUrl(urls[i], [&delivered, i](const std::string&, const std::shared_ptr<BitmapTexture>& t) {
-                    delivered[i] = t;
-                    t->setIsInUse(true);
+                    delivered[i] = BitmapTexture::lease(t);
                 });
             }
-            runUntil(tasks, [&] { return std::all_of(delivered.begin() + wave, delivered.begin() + end, [](auto& t) { return t != nullptr; }); });
+            runUntil(tasks, [&] { return std::all_of(delivered.begin() + wave, delivered.begin() + end, [](auto& t) { return bool(t); }); });
         }
         return delivered;
     }

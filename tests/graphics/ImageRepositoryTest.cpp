@@ -102,8 +102,10 @@ TEST_F(ImageRepositoryTest, FullPoolDropsTheImageAndRecyclesTheLeastRecentlyAcce
     const int limit = r.maxNumberOfSmallBitmaps;
     std::vector<std::string> urls;
     for (int i = 0; i < limit; ++i) urls.push_back(host.image(100, 100, i));
-    std::vector<std::shared_ptr<BitmapTexture>> delivered = fetchAllInUse(urls);
-    ASSERT_TRUE(std::all_of(delivered.begin(), delivered.end(), [](auto& t) { return t != nullptr; }));
+    std::vector<BitmapTexture::Lease> shown = fetchAllInUse(urls);
+    ASSERT_TRUE(std::all_of(shown.begin(), shown.end(), [](auto& t) { return bool(t); }));
+    std::vector<std::shared_ptr<BitmapTexture>> delivered;
+    for (const auto& lease : shown) delivered.push_back(lease.texture());
     ASSERT_EQ(int(r.smallBitmaps().size()), limit);
 
     test::LogCapture log;
@@ -119,8 +121,8 @@ TEST_F(ImageRepositoryTest, FullPoolDropsTheImageAndRecyclesTheLeastRecentlyAcce
     EXPECT_EQ(int(r.smallBitmaps().size()), limit);
 
     // Free two slots; a cache hit makes the first of them the more recently accessed one.
-    delivered[10]->setIsInUse(false);
-    delivered[20]->setIsInUse(false);
+    shown[10].reset();
+    shown[20].reset();
     bool hit = false;
     r.getImageWithUrl(urls[10], [&](auto&, auto&) { hit = true; });
     ASSERT_TRUE(hit);
@@ -149,12 +151,15 @@ TEST_F(ImageRepositoryTest, SlotShownByTwoViewsStaysInUseUntilBothLetGo) {
     const int limit = r.maxNumberOfLargeBitmaps;
     std::vector<std::string> urls;
     for (int i = 0; i < limit; ++i) urls.push_back(host.image(300, 300, i));
-    std::vector<std::shared_ptr<BitmapTexture>> delivered = fetchAllInUse(urls);
-    ASSERT_TRUE(std::all_of(delivered.begin(), delivered.end(), [](auto& t) { return t != nullptr; }));
+    std::vector<BitmapTexture::Lease> shown = fetchAllInUse(urls);
+    ASSERT_TRUE(std::all_of(shown.begin(), shown.end(), [](auto& t) { return bool(t); }));
+    const auto first = shown[0].texture();
     // A second view shows the first image too (the same profile picture twice on one screen).
-    delivered[0]->setIsInUse(true);
-    delivered[0]->setIsInUse(false);
-    EXPECT_TRUE(delivered[0]->isInUse());
+    {
+        auto second = BitmapTexture::lease(first);
+        EXPECT_TRUE(first->isInUse());
+    }
+    EXPECT_TRUE(first->isInUse());
 
     test::LogCapture log;
     bool extraDelivered = false;
@@ -163,18 +168,19 @@ TEST_F(ImageRepositoryTest, SlotShownByTwoViewsStaysInUseUntilBothLetGo) {
     EXPECT_FALSE(extraDelivered);
     EXPECT_EQ(log.count("Too many large bitmaps"), 1);
     for (const auto& item : r.largeBitmaps()) {
-        if (item->bitmapTexture == delivered[0]) {
+        if (item->bitmapTexture == first) {
             EXPECT_EQ(item->url, urls[0]);
         }
     }
 
-    delivered[0]->setIsInUse(false);
-    EXPECT_FALSE(delivered[0]->isInUse());
-    delivered[0]->setIsInUse(false);  // one release too many leaves no debt behind
-    delivered[0]->setIsInUse(true);
-    EXPECT_TRUE(delivered[0]->isInUse());
-    delivered[0]->setIsInUse(false);
-    EXPECT_EQ(fetch(host.image(300, 300, 2000)), delivered[0]);
+    // A lease moved on holds once; the one it came from holds nothing.
+    auto moved = std::move(shown[0]);
+    EXPECT_FALSE(shown[0]);
+    shown[0].reset();
+    EXPECT_TRUE(first->isInUse());
+    moved = BitmapTexture::Lease();
+    EXPECT_FALSE(first->isInUse());
+    EXPECT_EQ(fetch(host.image(300, 300, 2000)), first);
 }
 
 TEST_F(ImageRepositoryTest, SecondRequestDuringADownloadTakesItOverAndHearsTheProgressAtOnce) {

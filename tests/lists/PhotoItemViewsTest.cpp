@@ -192,7 +192,7 @@ TEST_F(NinePhotosItemViewTest, PagesShowTheirPhotosAndTheLoadingImageInTheFirstF
     EXPECT_TRUE(view->loadingImage()->visible());
     EXPECT_DOUBLE_EQ(view->loadingImage()->x(), 16);
     // The page shown before is let go.
-    EXPECT_FALSE(page->onUpdate);
+    EXPECT_FALSE(page->hasEventListener(PhotosListNinePhotosItem::UPDATE));
 
     auto full = std::make_shared<PhotosListNinePhotosItem>(stream, 0);
     full->showLoadingImage = true;
@@ -205,6 +205,32 @@ TEST_F(NinePhotosItemViewTest, PagesShowTheirPhotosAndTheLoadingImageInTheFirstF
 
     view->setData(std::any(std::string("Loading")));
     EXPECT_EQ(view->ninePhotosItem(), full);
+}
+
+// Two renderers may show one page for a moment (a list rebinding them): the one that lets go of
+// it leaves the other listening, and a view that is gone is never called.
+TEST_F(NinePhotosItemViewTest, APageUpdatesEveryViewStillShowingIt) {
+    PhotosListNinePhotosItemView::initializeSizes(640, 1000);
+    auto stream = user("s", 20);
+    auto page = std::make_shared<PhotosListNinePhotosItem>(stream, 2);
+    auto leaving = addView<PhotosListNinePhotosItemView>(640);
+    auto staying = addView<PhotosListNinePhotosItemView>(640);
+    leaving->setData(std::any(page));
+    staying->setData(std::any(page));
+    leaving->setData(std::any(std::make_shared<PhotosListNinePhotosItem>(stream, 0)));
+    stream->addPhoto(photo(20));
+    page->update();
+    EXPECT_EQ(staying->photosCount(), 3);
+
+    {
+        auto dropped = std::make_shared<PhotosListNinePhotosItemView>();
+        stage->addChild(dropped);
+        dropped->setData(std::any(page));
+        stage->removeChild(dropped.get());
+    }
+    stream->addPhoto(photo(21));
+    page->update();
+    EXPECT_EQ(staying->photosCount(), 4);
 }
 
 TEST_F(NinePhotosItemViewTest, PointsFindThePhotoOfTheirCell) {

@@ -153,11 +153,42 @@ TEST_F(PhotosListTest, NineViewPagesAndTheirLoadingPage) {
     EXPECT_TRUE(lastPage->showLoadingImage);
     EXPECT_FALSE(list->addedPageForLoadingImage());
     int updates = 0;
-    lastPage->onUpdate = [&] { ++updates; };
+    auto counting = lastPage->addEventListener(PhotosListNinePhotosItem::UPDATE, [&] { ++updates; });
     fourteen->deliver(photos(14, 20));
     EXPECT_EQ(shape(*list), pages(4));
     EXPECT_FALSE(lastPage->showLoadingImage);
     EXPECT_EQ(updates, 1);
+}
+
+// A refresh files newer photos at the front of a stream a list shows: they go in at the front,
+// and a fetch that follows adds only its own photos at the end.
+TEST_F(PhotosListTest, PhotosFiledAtTheFrontGoInAtTheFront) {
+    auto list = addList();
+    auto stream = user("three", 3);
+    list->loadPhotoStream(stream);
+    stage->validate();
+    stream->addPhoto(photo(-1));
+    stream->addPhoto(photo(-2));
+    EXPECT_EQ(shape(*list), (Shape{"S", "p0", "p1", "p2", "p3", "p4"}));
+    list->fetchMorePhotos();
+    stream->deliver(photos(3, 2));
+    EXPECT_EQ(shape(*list), (Shape{"S", "p0", "p1", "p2", "p3", "p4", "p5", "p6"}));
+    stage->validate();
+
+    // In the nine view every page shifts: each is redrawn, and a page is added when the photos
+    // overflow the last one.
+    auto nine = addList(true, true);
+    auto ten = user("ten", 10);
+    nine->loadPhotoStream(ten);
+    int firstPageUpdates = 0;
+    auto counting = nine->items()->getItemAt(1).get<PhotosListNinePhotosItem>()->addEventListener(
+        PhotosListNinePhotosItem::UPDATE, [&] { ++firstPageUpdates; });
+    for (int n = -1; n >= -9; --n) ten->addPhoto(photo(n));
+    EXPECT_EQ(shape(*nine), pages(3));
+    EXPECT_GT(firstPageUpdates, 0);
+    nine->fetchMorePhotos();
+    ten->deliver(photos(10, 9));
+    EXPECT_EQ(shape(*nine), pages(4));
 }
 
 TEST_F(PhotosListTest, HiddenListKeepsItsStreamAsideAndShowsItWhenShown) {

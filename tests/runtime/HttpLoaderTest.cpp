@@ -100,6 +100,13 @@ protected:
         s.Get("/redirect", [this](const httplib::Request&, httplib::Response& res) {
             res.set_redirect(server.url("/echo?from=redirect"));
         });
+        // One byte every 50 ms of a body that never ends: never idle, never done.
+        s.Get("/trickle", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("text/plain", [this](std::size_t, httplib::DataSink& sink) {
+                gate.wait(std::chrono::milliseconds(50));
+                return sink.write("x", 1);
+            });
+        });
         s.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
             gate.wait(std::chrono::seconds(3));
             res.set_content("late", "text/plain");
@@ -241,6 +248,23 @@ TEST_F(HttpLoaderTest, IdleTimeOutEndsASilentRequest) {
     EXPECT_EQ(outcome.completes, 0);
     EXPECT_NE(outcome.errorText.find("No data received"), std::string::npos) << outcome.errorText;
     EXPECT_LT(seconds, 2.5);
+}
+
+TEST_F(HttpLoaderTest, DeadlineEndsAnAnswerThatTrickles) {
+    client.setIdleTimeout(1000);
+    client.setDeadline(std::chrono::milliseconds(60000));
+    HttpRequest request = HttpRequest::get(server.url("/trickle"));
+    request.deadline = std::chrono::milliseconds(700);
+    Outcome outcome = loadAndWait(request, 10);
+    EXPECT_EQ(outcome.errors, 1);
+    EXPECT_EQ(outcome.completes, 0);
+    EXPECT_NE(outcome.errorText.find("timed out"), std::string::npos) << outcome.errorText;
+    EXPECT_GT(lastLoader->data().size(), 0u);
+
+    // Without a deadline of its own, the request has the client's.
+    client.setDeadline(std::chrono::milliseconds(500));
+    outcome = loadAndWait(HttpRequest::get(server.url("/trickle")), 10);
+    EXPECT_EQ(outcome.errors, 1);
 }
 
 TEST_F(HttpLoaderTest, ClosedOrDroppedLoaderIsNeverCalledBack) {

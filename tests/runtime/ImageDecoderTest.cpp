@@ -81,6 +81,11 @@ TEST(ImageDecoderTest, HostileImagesFailAtOnce) {
         EXPECT_EQ(decodesWithin(bytes, std::chrono::seconds(10)), std::optional<bool>(false));
     }
     EXPECT_EQ(photoservice::hostileImage(photoservice::HostileImage::PngChunkPastEnd).size(), 41u);
+    // A text chunk that claims the most a chunk may (2 GB) was allocated before its bytes were missed.
+    std::string claimsTwoGigabytes = photoservice::hostileImage(photoservice::HostileImage::PngTextPastEnd);
+    claimsTwoGigabytes.replace(33, 4, "\x7F\xFF\xFF\xFF");
+    EXPECT_EQ(decodesWithin(claimsTwoGigabytes, std::chrono::seconds(10)), std::optional<bool>(false));
+    EXPECT_FALSE(ImageDecoder::readHeader(claimsTwoGigabytes));
 }
 
 TEST(ImageDecoderTest, DecodesCompletelyAndRefusesWhatIsTooLargeOrBroken) {

@@ -1,5 +1,8 @@
 #include "runtime/Clipboard.h"
+#include "runtime/DisplayObjectContainer.h"
 #include "runtime/KeyboardEvent.h"
+#include "runtime/NativeOverlay.h"
+#include "runtime/SdlInput.h"
 #include "runtime/Quad.h"
 #include "runtime/Stage.h"
 #include "runtime/TextInput.h"
@@ -8,6 +11,10 @@
 #include "support/StageHarness.h"
 
 #include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstring>
 
 #include <sstream>
 #include <string>
@@ -59,8 +66,8 @@ struct Box {
                 continue;
             }
             unsigned modifiers = KeyboardEvent::NONE;
-            if (word.starts_with("shift+")) modifiers = KeyboardEvent::SHIFT, word = word.substr(6);
-            if (word.starts_with("ctrl+")) modifiers = KeyboardEvent::CTRL, word = word.substr(5);
+            if (word.starts_with("shift+")) modifiers |= KeyboardEvent::SHIFT, word = word.substr(6);
+            if (word.starts_with("ctrl+")) modifiers |= KeyboardEvent::CTRL, word = word.substr(5);
             static const std::vector<std::pair<std::string, int>> keys = {
                 {"left", KeyboardEvent::LEFT}, {"right", KeyboardEvent::RIGHT},         {"home", KeyboardEvent::HOME},
                 {"end", KeyboardEvent::END},   {"backspace", KeyboardEvent::BACKSPACE}, {"delete", KeyboardEvent::DELETE},
@@ -111,6 +118,9 @@ TEST(TextInputTest, KeySequencesEditTextCaretAndSelection) {
         {"type:héllo shift+home type:X", "X|"},
         {"type:hello left shift+home backspace", "|o"},
         {"type:hello ctrl+a", "^hello|"},
+        {"type:une_journée_à_Zürich ctrl+left ctrl+left", "une journée |à Zürich"},
+        {"type:une_journée_à_Zürich home ctrl+right shift+ctrl+right", "une^ journée| à Zürich"},
+        {"type:ab_cd home ctrl+left end ctrl+right", "ab cd|"},
         {"type:héllo ctrl+a delete", "|"},
         {"type:hé ctrl+a ctrl+x", "|"},
         {"type:hé ctrl+a ctrl+x ctrl+v ctrl+v", "héhé|"},
@@ -206,6 +216,18 @@ TEST(TextInputTest, TapPutsTheCaretUnderTheFingerAndDragSelects) {
     EXPECT_EQ(box.state(), "^abcdef|");
 }
 
+TEST(TextInputTest, AFocusedBoxThatIsNoLongerShownLetsGoOfTheFocus) {
+    Box box;
+    auto screen = box.stage->addChild(std::make_shared<DisplayObjectContainer>());
+    screen->addChild(box.input);
+    box.input->setFocus();
+    box.type("a");
+    screen->setVisible(false);
+    box.type("b");
+    EXPECT_EQ(box.input->text(), "a");
+    EXPECT_FALSE(box.input->hasFocus());
+}
+
 TEST(TextInputTest, OneInputHasTheFocusAtATime) {
     Box box;
     auto second = box.stage->addChild(std::make_shared<TextInput>());
@@ -251,6 +273,49 @@ TEST(TextInputTest, LongTextScrollsToKeepTheCaretInTheBox) {
     box.play("ctrl+a backspace");
     box.stage->validate();
     EXPECT_EQ(box.input->scrollX(), 0);
+}
+
+// SDL's own reports, as the window delivers them: text, a composition, keys with modifiers and
+// repeats of a held key.
+TEST(TextInputTest, SdlTextAndKeyReportsReachTheFocusedBox) {
+    Box box;
+    box.input->setFocus();
+    SdlInput input(320, 480);
+    NativeOverlay overlay;
+    auto text = [&](Uint32 type, const char* utf8, int start = 0) {
+        SDL_Event event{};
+        event.type = type;
+        if (type == SDL_TEXTINPUT) {
+            std::strncpy(event.text.text, utf8, sizeof event.text.text - 1);
+        } else {
+            std::strncpy(event.edit.text, utf8, sizeof event.edit.text - 1);
+            event.edit.start = start;
+        }
+        EXPECT_TRUE(input.handle(event));
+    };
+    auto key = [&](SDL_Keycode code, Uint16 mod = KMOD_NONE, bool repeat = false) {
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.keysym.sym = code;
+        event.key.keysym.mod = mod;
+        event.key.repeat = repeat;
+        EXPECT_TRUE(input.handle(event));
+    };
+    text(SDL_TEXTINPUT, "h\xC3\xA9llo");
+    key(SDLK_BACKSPACE);
+    key(SDLK_BACKSPACE, KMOD_NONE, true);  // held down
+    key(SDLK_LEFT, KMOD_LSHIFT);
+    text(SDL_TEXTEDITING, "\xE6\x97\xA5", 1);
+    input.deliver(*box.stage, overlay, 0);
+    // Two backspaces (one repeated) left "hél"; the composition took the place of the selected "l".
+    EXPECT_EQ(box.state(), "h\xC3\xA9|");
+    EXPECT_EQ(box.input->editor().displayText(), "h\xC3\xA9\xE6\x97\xA5");
+    text(SDL_TEXTEDITING, "");
+    key(SDLK_a, KMOD_LCTRL);
+    key(SDLK_x, KMOD_RCTRL);
+    input.deliver(*box.stage, overlay, 0);
+    EXPECT_EQ(box.state(), "|");
+    EXPECT_EQ(Clipboard::text(), "h\xC3\xA9");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 
 using namespace halvane::runtime;
 using halvane::test::LoopbackServer;
@@ -184,6 +185,36 @@ TEST(HtmlForm, ParsesControlsAndBuildsTheSubmission) {
     EXPECT_EQ(post.method, "POST");
     EXPECT_EQ(post.url, "http://h/accounts/login/?next=%2Fconsent");
     EXPECT_EQ(post.form.back(), (std::pair<std::string, std::string>{"deny", "No"}));
+}
+
+TEST(HtmlForm, OptionLabelsEndAtTheNextTag) {
+    const auto forms = HtmlForm::parse("<form><select name=a><option>one<option selected> two \n words </select>"
+                                       "<select name=b><option>&amp;first</option><option>second</option></select>"
+                                       "<TEXTAREA name=t>x </TEXTAREAx> y</TextArea></form>");
+    ASSERT_EQ(forms.size(), 1u);
+    EXPECT_EQ(forms[0].fields, (HttpFields{{"a", "two words"}, {"b", "&first"}, {"t", "x </TEXTAREAx> y"}}));
+}
+
+// Pages that once took seconds: every option, '&' or unclosed textarea searched the rest of the page.
+// Read linearly, each of these 2 MB pages takes milliseconds; the bound only catches a hang.
+TEST(HtmlForm, HostilePagesParseInLinearTime) {
+    std::string options = "<form><select name=s>";
+    while (options.size() < (2u << 20)) options += "<option>x";
+    const std::vector<std::pair<const char*, std::string>> pages = {
+        {"options without end tags", options},
+        {"ampersands without semicolons", "<form><textarea name=t>" + std::string(2u << 20, '&')},
+        {"many textareas", [] {
+             std::string page = "<form>";
+             while (page.size() < (2u << 20)) page += "<textarea name=t>a</TEXTAREA>";
+             return page;
+         }()},
+    };
+    for (const auto& [name, page] : pages) {
+        SCOPED_TRACE(name);
+        auto parsed = std::async(std::launch::async, [&page = page] { return HtmlForm::parse(page); });
+        ASSERT_EQ(parsed.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+        EXPECT_EQ(parsed.get().size(), 1u);
+    }
 }
 
 }  // namespace

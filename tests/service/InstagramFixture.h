@@ -81,6 +81,7 @@ protected:
 
     void createInstagram() {
         auto settings = InstagramSettings::forBaseURL(fx.baseURL);
+        settings.apiRequestDeadline = apiDeadline;
         Instagram::initInstance({settings, fx.http, *store, fx.tasks,
                                  [this] {
                                      ++webViewsMade;
@@ -145,6 +146,14 @@ protected:
     std::shared_ptr<runtime::HttpCookieJar> cookies = std::make_shared<runtime::HttpCookieJar>();
     std::vector<std::string> committedLocations;
     int loggedInCount = 0, errorCount = 0, closedCount = 0;
+    std::chrono::milliseconds apiDeadline = InstagramSettings().apiRequestDeadline;
 };
+
+// A fault that answers with `body` as it stands.
+inline photoservice::Fault fixedBody(std::string pattern, std::string body, int status = 200) {
+    auto f = fault(std::move(pattern), photoservice::FaultKind::FixedBody, 0, status);
+    f.body = std::move(body);
+    return f;
+}
 
 }  // namespace halvane::test

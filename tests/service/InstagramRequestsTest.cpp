@@ -277,6 +277,73 @@ TEST_F(InstagramRequestsTest, IdleTimeOutIsAFailure) {
     EXPECT_EQ(outcome->failureType, runtime::IOErrorEvent::IO_ERROR);
 }
 
+TEST_F(InstagramRequestsTest, AnAnswerThatTricklesEndsAtTheDeadline) {
+    apiDeadline = 1500ms;
+    Instagram::resetInstance();
+    createInstagram();
+    logInWithStoredToken();
+    auto trickle = fault("/v1/users/self/feed", FaultKind::TrickleBody);
+    trickle.intervalMs = 100;  // never idle for long, never done in time
+    fx.service.addFault(trickle);
+    auto outcome = run([&](auto c, auto e) { client().loadUserFeed(c, e); });
+    EXPECT_TRUE(outcome->failed);
+    EXPECT_EQ(outcome->failureType, runtime::IOErrorEvent::IO_ERROR);
+    EXPECT_EQ(client().requestsInFlight(), 0u);
+}
+
+// Answers nested so deep that copying, comparing or encoding them would overflow the stack.
+TEST_F(InstagramRequestsTest, AnswersNestedPastTheLimitAreMalformed) {
+    const auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"a rejected token's meta", "/v1/users/self/feed",
+         R"({"meta":{"code":400,"error_type":"OAuthAccessTokenException","x":)" + nested(60000) + "}}"},
+        {"a feed", "/v1/users/self/feed", R"({"meta":{"code":200},"data":)" + nested(150000) + "}"},
+        {"just past the limit", "/v1/users/self/feed", R"({"meta":{"code":200},"data":)" + nested(256) + "}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fx.service.clearFaults();
+        fx.service.addFault(fixedBody(c.path, c.body));
+        auto outcome = run([&](auto ok, auto fail) { client().loadUserFeed(ok, fail); });
+        EXPECT_TRUE(outcome->failed);
+        EXPECT_EQ(outcome->failureType, InstagramAnswerErrorEvent::BAD_ANSWER);
+    }
+    // At the limit the answer is still read.
+    fx.service.clearFaults();
+    fx.service.addFault(fixedBody("/v1/users/self/feed", R"({"meta":{"code":200},"data":)" + nested(255) + "}"));
+    EXPECT_TRUE(run([&](auto ok, auto fail) { client().loadUserFeed(ok, fail); })->completed);
+    EXPECT_EQ(loggedInCount, 1);
+}
+
+// A sign-in that approves at once, and a service that refuses every token it gives: one re-login,
+// then the failure, not a loop of signing in.
+TEST_F(InstagramTest, ATokenRefusedAgainAfterARelogin) {
+    token = fx.service.issueToken();
+    store->setItem(Instagram::ACCESS_TOKEN_KEY, token);
+    fx.service.addFault(fault("/v1/users/self/?", FaultKind::ErrorStatus, 0, 400,
+                              {{"error_type", "OAuthAccessTokenException"}, {"error_message", "refused"}}));
+    client().login();
+    ASSERT_TRUE(fx.runUntil([&] { return errorCount > 0; }));
+    fx.runFor(1000ms);
+    EXPECT_EQ(errorCount, 1);
+    EXPECT_EQ(loggedInCount, 0);
+    EXPECT_EQ(fx.requests("/accounts/logout/").size(), 1u);
+    EXPECT_EQ(fx.requests("/v1/users/self/").size(), 2u);
+
+    // A new cycle may try once more.
+    client().allowRelogin();
+    client().login();
+    ASSERT_TRUE(fx.runUntil([&] { return errorCount > 1; }));
+    fx.runFor(1000ms);
+    EXPECT_EQ(errorCount, 2);
+    EXPECT_EQ(fx.requests("/accounts/logout/").size(), 2u);
+}
+
 // Logged in with a token the service then revokes, on a phone (where analytics is sent).
 class InstagramRevokedTokenTest : public InstagramRequestsTest {
 protected:

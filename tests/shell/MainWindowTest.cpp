@@ -313,6 +313,33 @@ TEST_F(MainWindowTest, RequestsDuringATransitionAreIgnored) {
     EXPECT_TRUE(first->isDisposed());
 }
 
+// A screen disposed while it moves (it closed itself, a logout took it) stops its tween; the
+// transition still ends, and the window takes the next request.
+TEST_F(MainWindowTest, ATransitionEndsWhenAMovingScreenIsDisposed) {
+    for (bool pop : {false, true}) {
+        SCOPED_TRACE(pop ? "pop" : "push");
+        auto first = push();
+        if (pop) {
+            ASSERT_TRUE(window().hideScreen());
+        } else {
+            ASSERT_TRUE(window().showScreen(std::make_shared<TestScreen>()));
+        }
+        shell.app.advance(0.5);
+        first->dispose();
+        shell.app.advance(0.5 + LAST_FRAME);
+        EXPECT_FALSE(window().inTransition());
+        EXPECT_TRUE(window().displayStack().back()->touchable());
+        if (pop) {
+            EXPECT_EQ(first->parent(), nullptr);
+        }
+        EXPECT_TRUE(window().showScreen(std::make_shared<TestScreen>()));
+        shell.app.advance(1 + LAST_FRAME);
+        window().hidePhotoView(true);
+        shell.app.advance(1 + LAST_FRAME);
+        ASSERT_EQ(window().displayStack().size(), 1u);
+    }
+}
+
 TEST_F(MainWindowTest, NothingIsPoppedBelowTheListAndNothingPushedWithoutIt) {
     EXPECT_FALSE(window().hideScreen());
     EXPECT_FALSE(window().hideScreen(true));

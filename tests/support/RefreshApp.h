@@ -37,7 +37,9 @@ public:
     // A small seed that signs in on its own (auto-approve).
     static photoservice::Options smallService();
 
-    explicit RefreshApp(photoservice::Options options = smallService(), int width = 320, int height = 480);
+    // A clock of its own (the system's) puts the app on the real loop: Application::run.
+    explicit RefreshApp(photoservice::Options options = smallService(), int width = 320, int height = 480,
+                        std::shared_ptr<runtime::Clock> clock = nullptr);
     ~RefreshApp();
     RefreshApp(const RefreshApp&) = delete;
     RefreshApp& operator=(const RefreshApp&) = delete;

@@ -9,13 +9,14 @@ namespace halvane::test {
 
 using runtime::TouchPhase;
 
-TestApp::TestApp(int width, int height, std::unique_ptr<runtime::Platform> platform)
+TestApp::TestApp(int width, int height, std::unique_ptr<runtime::Platform> platform,
+                 std::shared_ptr<runtime::Clock> ownClock)
     : clock_(std::make_shared<runtime::ManualClock>()) {
     runtime::ApplicationOptions options;
     options.width = width;
     options.height = height;
     options.headless = true;
-    options.clock = clock_;
+    options.clock = ownClock ? std::move(ownClock) : clock_;
     options.platform = std::move(platform);
     app_ = std::make_unique<runtime::Application>(std::move(options));
     app_->setUncaughtErrorHandler([this](std::exception_ptr error) {

@@ -20,7 +20,10 @@ class TestApp {
 public:
     static constexpr double FRAME_TIME = 1.0 / 60;
 
-    explicit TestApp(int width = 320, int height = 480, std::unique_ptr<runtime::Platform> platform = nullptr);
+    // With a clock of its own (e.g. the system's) the app runs on it; clock() and the frame
+    // helpers then drive nothing but frames.
+    explicit TestApp(int width = 320, int height = 480, std::unique_ptr<runtime::Platform> platform = nullptr,
+                     std::shared_ptr<runtime::Clock> ownClock = nullptr);
 
     runtime::Application& app() { return *app_; }
     runtime::Stage& stage() { return app_->stage(); }

@@ -123,6 +123,7 @@ public:
     void setMinimumDragDistance(double inches);
     double dpi() const { return threshold().dpi; }
     void setDpi(double dpi);
+    // The drag threshold at that density.
     DragThreshold threshold() const;
     // Pixels per wheel step when the list does not snap to pages.
     double wheelStepSize() const { return wheelStep_; }

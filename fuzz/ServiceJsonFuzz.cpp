@@ -1,0 +1,44 @@
+// The service's answers: decoded as the API loader decodes them, then mapped to every record the
+// app reads from them, copied and encoded again.
+#include "FuzzInput.h"
+
+#include "model/Comment.h"
+#include "model/Photo.h"
+#include "model/PhotoStream.h"
+#include "model/SafeJson.h"
+#include "model/User.h"
+#include "runtime/BoundedJson.h"
+
+namespace {
+
+void mapRecord(const nlohmann::json& record) {
+    halvane::Photo photo;
+    photo.loadInstagramJSON(record);
+    photo.loadChangingDataFromInstagramJSON(record);
+    (void)halvane::safejson::dump(photo.toJSON());
+    halvane::User user;
+    user.loadUserBasicDataFromInstagramJSON(record);
+    user.readFollowStateFromInstagramJSON(record);
+    halvane::Comment comment;
+    comment.loadInstagramJSON(record);
+    (void)halvane::Photo::fromLocalRecord(record);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const auto input = halvane::fuzz::text(data, size);
+    for (const nlohmann::json& answer : {halvane::runtime::parseBoundedJson(input), halvane::safejson::parse(input)}) {
+        if (answer.is_discarded()) continue;
+        const nlohmann::json copy = answer;
+        halvane::fuzz::require(copy == answer, "a decoded answer equals its copy");
+        (void)halvane::safejson::dump(answer);
+        const auto& payload = halvane::safejson::member(answer, "data") ? answer["data"] : answer;
+        mapRecord(payload);
+        if (payload.is_array())
+            for (const auto& record : payload) mapRecord(record);
+        halvane::User stream;
+        stream.loadPhotosFromInstagramJSON(answer);
+    }
+    return 0;
+}
