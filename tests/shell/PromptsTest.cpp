@@ -301,7 +301,7 @@ TEST_F(PromptsTest, AcceptingTheSharePromptOpensTheFacebookAppOrElseThePageAndNe
         EXPECT_EQ(urls->asked, std::vector<std::string>{"fb://page/" + settings.facebookPageID});
         EXPECT_EQ(urls->opened, std::vector<std::string>{c.opened});
         ASSERT_EQ(analytics->events(c.event).size(), 1u);
-        const auto& properties = analytics->events(c.event).front();
+        const auto properties = analytics->events(c.event).front();  // a copy: events() returns a new list
         EXPECT_EQ(properties.at("IsAndroid"), c.platform == std::string("Android") ? "true" : "false");
         EXPECT_EQ(properties.at("IsIOS"), c.platform == std::string("iOS") ? "true" : "false");
         EXPECT_EQ(properties.at("AskedCount"), "1");
