@@ -215,7 +215,7 @@ void BM_PageFlingFrameWithOverlayRefill(benchmark::State& state) {
 BENCHMARK(BM_PageFlingFrameWithOverlayRefill)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 // Pages through the photos one page at a time, letting each page's image arrive.
-void BM_ImageMemoryPagingThrough200Photos(benchmark::State& state) {
+void BM_ImageMemoryPagingThrough600NewPhotos(benchmark::State& state) {
     for (auto _ : state) {
         ScreenScene scene;
         scene.settleImages();
@@ -240,6 +240,6 @@ void BM_ImageMemoryPagingThrough200Photos(benchmark::State& state) {
         state.counters["largeInUse"] = inUse;
     }
 }
-BENCHMARK(BM_ImageMemoryPagingThrough200Photos)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImageMemoryPagingThrough600NewPhotos)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

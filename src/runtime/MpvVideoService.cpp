@@ -390,8 +390,10 @@ void MpvVideoService::Core::onStarted() {
     ready = true;
     available = mpv != nullptr;
     if (!available) log::warning("video: the player could not be started");
-    // Streams asked to play before the player was up.
-    for (auto& [serial, weak] : streams) {
+    // Streams asked to play before the player was up. A copy: a listener may close its stream.
+    std::vector<std::weak_ptr<MpvStream>> waiting;
+    for (auto& [serial, weak] : streams) waiting.push_back(weak);
+    for (auto& weak : waiting) {
         auto stream = weak.lock();
         if (!stream || stream->closed || !stream->requested || stream->loadSent) continue;
         if (available) {
