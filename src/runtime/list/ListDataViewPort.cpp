@@ -41,9 +41,16 @@ void ListDataViewPort::notify(Event& event) {
 
 void ListDataViewPort::setDataProvider(std::shared_ptr<ListCollection> collection) {
     if (collection == dataProvider_) return;
-    dataProvider_ = std::move(collection);
-    watchCollection();
-    layout_->resetItems(dataProvider_ ? dataProvider_->length() : 0);
+    if (!collection) {
+        setAside_ = dataProvider_;
+        dataProvider_ = nullptr;
+    } else {
+        const bool returning = collection == setAside_.lock();
+        setAside_.reset();
+        dataProvider_ = std::move(collection);
+        watchCollection();
+        if (!returning) layout_->resetItems(dataProvider_->length());
+    }
     if (typicalItem_.empty()) typicalSizeValid_ = false;
     selectedIndex_ = -1;
     invalidateOwner();
@@ -90,7 +97,8 @@ void ListDataViewPort::onCollectionChange(Event& event) {
         // The renderer at index is rebound at the next refresh, its data no longer matching.
         layout_->forgetItemAt(index);
     } else {
-        layout_->resetItems(dataProvider_->length());
+        const auto source = dataProvider_ ? dataProvider_ : setAside_.lock();
+        layout_->resetItems(source ? source->length() : 0);
         selectedIndex_ = -1;
     }
     // Without a typical item the first item stands in for it.
@@ -243,7 +251,6 @@ void ListDataViewPort::disposeRenderers() {
 void ListDataViewPort::clear() {
     disposeRenderers();
     contentCross_ = 0;
-    layout_->resetItems(0);
     layout_->prepare(nullptr, 0);
 }
 
