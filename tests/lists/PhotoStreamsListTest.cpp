@@ -257,9 +257,10 @@ TEST_F(PhotoStreamsListTest, ACoveredListComesBackWithItsRowsWhereTheyWere) {
         int hides;             // a stacked screen hides the covered list again
         int insertedAbove;     // strips added above the view while hidden
         double shift;          // how far the rows then move down
+        bool refreshed = false;  // the strips loaded anew while hidden
     };
     const double pitch = Constants::STRIP_HEIGHT + Constants::DISTANCE_BETWEEN_STRIPS;
-    for (const Case& c : std::vector<Case>{{"once", 1, 0, 0}, {"stacked", 2, 0, 0}, {"edited", 1, 1, pitch}}) {
+    for (const Case& c : std::vector<Case>{{"once", 1, 0, 0}, {"stacked", 2, 0, 0}, {"edited", 1, 1, pitch}, {"refreshed", 1, 0, 0, true}}) {
         SCOPED_TRACE(c.name);
         list->resetListDataProvider();
         addUsers(12);
@@ -273,6 +274,10 @@ TEST_F(PhotoStreamsListTest, ACoveredListComesBackWithItsRowsWhereTheyWere) {
         }
 
         for (int i = 0; i < c.hides; ++i) list->setVisible(false);
+        if (c.refreshed) {
+            list->resetListDataProvider();
+            for (int i = 0; i < 12; ++i) list->addPhotoStream(user("u" + std::to_string(i), 3, 1.4e12 - i * 3.6e6));
+        }
         for (int i = 0; i < c.insertedAbove; ++i) list->addPhotoStreamAt(user("new" + std::to_string(i), 1), 1);
         list->setVisible(true);
         stage->validate();

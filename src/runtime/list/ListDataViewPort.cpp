@@ -42,14 +42,23 @@ void ListDataViewPort::notify(Event& event) {
 void ListDataViewPort::setDataProvider(std::shared_ptr<ListCollection> collection) {
     if (collection == dataProvider_) return;
     if (!collection) {
-        setAside_ = dataProvider_;
+        setAside_ = std::move(dataProvider_);
         dataProvider_ = nullptr;
     } else {
-        const bool returning = collection == setAside_.lock();
-        setAside_.reset();
+        const auto former = dataProvider_ ? std::move(dataProvider_) : std::move(setAside_);
+        setAside_ = nullptr;
         dataProvider_ = std::move(collection);
         watchCollection();
-        if (!returning) layout_->resetItems(dataProvider_->length());
+        if (former != dataProvider_) {
+            // An item equal to the one that stood at its index keeps that one's measured size.
+            static const std::vector<ListItem> none;
+            const auto& before = former ? former->items() : none;
+            const auto& after = dataProvider_->items();
+            layout_->resetItems(dataProvider_->length(), [&](int i) {
+                const auto at = static_cast<std::size_t>(i);
+                return at < before.size() && at < after.size() && before[at] == after[at];
+            });
+        }
     }
     if (typicalItem_.empty()) typicalSizeValid_ = false;
     selectedIndex_ = -1;
@@ -97,7 +106,7 @@ void ListDataViewPort::onCollectionChange(Event& event) {
         // The renderer at index is rebound at the next refresh, its data no longer matching.
         layout_->forgetItemAt(index);
     } else {
-        const auto source = dataProvider_ ? dataProvider_ : setAside_.lock();
+        const auto& source = dataProvider_ ? dataProvider_ : setAside_;
         layout_->resetItems(source ? source->length() : 0);
         selectedIndex_ = -1;
     }

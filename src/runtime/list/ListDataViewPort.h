@@ -25,9 +25,9 @@ public:
     ~ListDataViewPort() override;
 
     const std::shared_ptr<ListCollection>& dataProvider() const { return dataProvider_; }
-    // Null sets the collection aside: its rows' measured sizes follow its edits, and they place
-    // the rows again when that same collection comes back, also rows above the view that are not
-    // bound then.
+    // Null sets the collection aside, its rows' measured sizes following its edits. The next
+    // collection keeps the measured size of each item equal to the one at its index before, so
+    // rows above the view that are not bound yet (a shorter title row) stay where they were.
     void setDataProvider(std::shared_ptr<ListCollection> collection);
     const ItemRendererFactory& itemRendererFactory() const { return factory_; }
     void setItemRendererFactory(ItemRendererFactory factory);
@@ -97,7 +97,7 @@ private:
     ScrollList* owner_;
     std::shared_ptr<ListCollection> dataProvider_;
     // The collection last shown, while none is; watched so the layout keeps up with it.
-    std::weak_ptr<ListCollection> setAside_;
+    std::shared_ptr<ListCollection> setAside_;
     SubscriptionBag collectionSubscriptions_;
     ItemRendererFactory factory_;
     ListItem typicalItem_;
