@@ -74,6 +74,9 @@ runtime::Point CommentControl::getProfilePictureSize() const {
 void CommentControl::placeProfilePicture(int size) {
     profilePicture->setPosition(0, 0);
     profilePicture->setExplicitSize(size, size);
+    // A picture the repository held arrived at its own size; the owner measures this control
+    // right after, so the picture takes its square now rather than when it is next drawn.
+    profilePicture->validate();
     profilePicturePlaceholder->setPosition(0, 0);
     profilePicturePlaceholder->readjustSize(size, size);
 }

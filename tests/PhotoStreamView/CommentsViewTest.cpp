@@ -3,6 +3,7 @@
 #include "CommentsFixture.h"
 #include "app/Constants.h"
 #include "PhotoStreamView/CommentsListItemRenderer.h"
+#include "graphics/ImageRepository.h"
 
 #include <cmath>
 
@@ -64,6 +65,39 @@ TEST_F(CommentsViewTest, NewestHeldLastIsListedFirstAndLongRowsGrow) {
     EXPECT_EQ(view->comments()->length(), 3);
     view->showComments(photo);
     EXPECT_EQ(listedTexts().front(), "D");
+}
+
+TEST_F(CommentsViewTest, ShortRowsKeepTheConstantHeightWhetherOrNotThePictureIsHeld) {
+    // Pictures the repository already holds arrive at their own size within the binding.
+    auto first = comment("held", "bob");
+    auto second = comment("not held", "dave_m");
+    auto third = comment("held too", "carla");
+    int delivered = 0;
+    for (const auto& held : {first, third}) {
+        ImageRepository::instance().getImageWithUrl(held->senderProfilePictureURL,
+                                                    [&](const std::string&, const auto&) { ++delivered; });
+    }
+    ASSERT_TRUE(runUntil(tasks, [&] { return delivered == 2; }));
+
+    showComments({first, second, third});
+    const double constant = Constants::COMMENT_PROFILE_PICTURE_ROTATED_WIDTH;
+    const double step = constant + view->commentList()->layout().gap();
+    auto expectEvenRows = [&] {
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_NE(row(i), nullptr);
+            EXPECT_EQ(row(i)->layoutHeight(), constant);
+            EXPECT_DOUBLE_EQ(row(i)->y(), row(0)->y() + i * step);
+            const auto& picture = *row(i)->commentView()->getProfilePicture();
+            if (picture.image()) {
+                EXPECT_EQ(picture.height(), constant);
+            }
+        }
+    };
+    expectEvenRows();
+    // The picture that was downloading arrives into its square too.
+    ASSERT_TRUE(framesUntil([&] { return row(1)->commentView()->getProfilePicture()->image() != nullptr; }));
+    expectEvenRows();
 }
 
 TEST_F(CommentsViewTest, WritersStripIsCentredOnThePictureAndStaysOnScreen) {

@@ -10,6 +10,8 @@
 
 #include <SDL.h>
 
+#include <map>
+
 namespace halvane::test {
 namespace {
 
@@ -245,6 +247,52 @@ TEST_F(PhotoStreamsListTest, HiddenListHoldsNoRenderersAndStripsOnScreenComeBack
     list->setVerticalScrollPosition(0);
     stage->validate();
     EXPECT_EQ(rendererOf(2)->photoStreamItemView()->getHorizontalScrollPosition(), 0);
+}
+
+TEST_F(PhotoStreamsListTest, ACoveredListComesBackWithItsRowsWhereTheyWere) {
+    // Scrolled past the title row (100, shorter than a strip's 192 + 19), which is then unbound:
+    // the rows must not come back placed as if it were a strip.
+    struct Case {
+        const char* name;
+        int hides;             // a stacked screen hides the covered list again
+        int insertedAbove;     // strips added above the view while hidden
+        double shift;          // how far the rows then move down
+        bool refreshed = false;  // the strips loaded anew while hidden
+    };
+    const double pitch = Constants::STRIP_HEIGHT + Constants::DISTANCE_BETWEEN_STRIPS;
+    for (const Case& c : std::vector<Case>{{"once", 1, 0, 0}, {"stacked", 2, 0, 0}, {"edited", 1, 1, pitch}, {"refreshed", 1, 0, 0, true}}) {
+        SCOPED_TRACE(c.name);
+        list->resetListDataProvider();
+        addUsers(12);
+        list->setVerticalScrollPosition(700);
+        stage->validate();
+        ASSERT_FALSE(rendererOf(0));
+        std::map<std::string, double> before;
+        for (auto* renderer : list->activeItemRenderers()) {
+            if (auto item = renderer->data().get<PhotoStreamsListPhotoStreamItem>())
+                before[item->photoStream->id] = renderer->displayObject()->localToGlobal({0, 0}).y;
+        }
+
+        for (int i = 0; i < c.hides; ++i) list->setVisible(false);
+        if (c.refreshed) {
+            list->resetListDataProvider();
+            for (int i = 0; i < 12; ++i) list->addPhotoStream(user("u" + std::to_string(i), 3, 1.4e12 - i * 3.6e6));
+        }
+        for (int i = 0; i < c.insertedAbove; ++i) list->addPhotoStreamAt(user("new" + std::to_string(i), 1), 1);
+        list->setVisible(true);
+        stage->validate();
+
+        EXPECT_EQ(list->verticalScrollPosition(), 700);
+        int compared = 0;
+        for (auto* renderer : list->activeItemRenderers()) {
+            auto item = renderer->data().get<PhotoStreamsListPhotoStreamItem>();
+            if (!item || !before.contains(item->photoStream->id)) continue;
+            SCOPED_TRACE(item->photoStream->id);
+            EXPECT_DOUBLE_EQ(renderer->displayObject()->localToGlobal({0, 0}).y, before[item->photoStream->id] + c.shift);
+            ++compared;
+        }
+        EXPECT_GE(compared, 3);
+    }
 }
 
 TEST_F(PhotoStreamsListTest, ResetWhileHiddenAndLoadUsersKeepTheVerticalPosition) {

@@ -41,9 +41,25 @@ void ListDataViewPort::notify(Event& event) {
 
 void ListDataViewPort::setDataProvider(std::shared_ptr<ListCollection> collection) {
     if (collection == dataProvider_) return;
-    dataProvider_ = std::move(collection);
-    watchCollection();
-    layout_->resetItems(dataProvider_ ? dataProvider_->length() : 0);
+    if (!collection) {
+        setAside_ = std::move(dataProvider_);
+        dataProvider_ = nullptr;
+    } else {
+        const auto former = dataProvider_ ? std::move(dataProvider_) : std::move(setAside_);
+        setAside_ = nullptr;
+        dataProvider_ = std::move(collection);
+        watchCollection();
+        if (former != dataProvider_) {
+            // An item equal to the one that stood at its index keeps that one's measured size.
+            static const std::vector<ListItem> none;
+            const auto& before = former ? former->items() : none;
+            const auto& after = dataProvider_->items();
+            layout_->resetItems(dataProvider_->length(), [&](int i) {
+                const auto at = static_cast<std::size_t>(i);
+                return at < before.size() && at < after.size() && before[at] == after[at];
+            });
+        }
+    }
     if (typicalItem_.empty()) typicalSizeValid_ = false;
     selectedIndex_ = -1;
     invalidateOwner();
@@ -90,7 +106,8 @@ void ListDataViewPort::onCollectionChange(Event& event) {
         // The renderer at index is rebound at the next refresh, its data no longer matching.
         layout_->forgetItemAt(index);
     } else {
-        layout_->resetItems(dataProvider_->length());
+        const auto& source = dataProvider_ ? dataProvider_ : setAside_;
+        layout_->resetItems(source ? source->length() : 0);
         selectedIndex_ = -1;
     }
     // Without a typical item the first item stands in for it.
@@ -243,7 +260,6 @@ void ListDataViewPort::disposeRenderers() {
 void ListDataViewPort::clear() {
     disposeRenderers();
     contentCross_ = 0;
-    layout_->resetItems(0);
     layout_->prepare(nullptr, 0);
 }
 

@@ -25,6 +25,9 @@ public:
     ~ListDataViewPort() override;
 
     const std::shared_ptr<ListCollection>& dataProvider() const { return dataProvider_; }
+    // Null sets the collection aside, its rows' measured sizes following its edits. The next
+    // collection keeps the measured size of each item equal to the one at its index before, so
+    // rows above the view that are not bound yet (a shorter title row) stay where they were.
     void setDataProvider(std::shared_ptr<ListCollection> collection);
     const ItemRendererFactory& itemRendererFactory() const { return factory_; }
     void setItemRendererFactory(ItemRendererFactory factory);
@@ -63,7 +66,7 @@ public:
     void releaseRenderers();
     // Unbinds and disposes every renderer, the pooled ones too.
     void disposeRenderers();
-    // With nothing to show: no renderers and an empty layout.
+    // With nothing to show: no renderers and no content (measured sizes are kept).
     void clear();
 
     void dispose() override;
@@ -93,6 +96,8 @@ private:
 
     ScrollList* owner_;
     std::shared_ptr<ListCollection> dataProvider_;
+    // The collection last shown, while none is; watched so the layout keeps up with it.
+    std::shared_ptr<ListCollection> setAside_;
     SubscriptionBag collectionSubscriptions_;
     ItemRendererFactory factory_;
     ListItem typicalItem_;

@@ -87,8 +87,16 @@ void ListLayout::forgetItemAt(int index) {
     dirty_ = true;
 }
 
-void ListLayout::resetItems(int count) {
-    measured_.assign(static_cast<std::size_t>(std::max(0, count)), -1);
+void ListLayout::resetItems(int count, const std::function<bool(int)>& keepsSize) {
+    const auto size = static_cast<std::size_t>(std::max(0, count));
+    if (keepsSize) {
+        measured_.resize(size, -1);
+        for (std::size_t i = 0; i < size; ++i) {
+            if (!keepsSize(static_cast<int>(i))) measured_[i] = -1;
+        }
+    } else {
+        measured_.assign(size, -1);
+    }
     dirty_ = true;
 }
 

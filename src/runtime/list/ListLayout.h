@@ -74,7 +74,8 @@ public:
     void insertItemAt(int index);
     void removeItemAt(int index);
     void forgetItemAt(int index);
-    void resetItems(int count);
+    // Every item unmeasured, except those for which keepsSize(index) holds.
+    void resetItems(int count, const std::function<bool(int)>& keepsSize = {});
 
     // Called when a setting changes, so the list lays out again.
     void setChangeListener(std::function<void()> listener) { changed_ = std::move(listener); }
