@@ -15,6 +15,13 @@ namespace halvane {
 namespace {
 
 constexpr std::string_view PRIVATE_ACCOUNT_ERROR = "APINotAllowedError";
+// The service ranks by likeness, not only exact names first: a few results leave room for the exact one.
+constexpr int USER_NAME_SEARCH_COUNT = 10;
+
+bool sameUserName(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) { return lower(x) == lower(y); });
+}
 
 bool isPrivateAccountAnswer(const nlohmann::json& answer) {
     return safejson::text(safejson::object(answer, "meta"), "error_type") == PRIVATE_ACCOUNT_ERROR;
@@ -211,7 +218,7 @@ void User::loadUserDataByUsername(const std::string& userName) {
     this->userName = userName;
     std::weak_ptr<User> weak = self();
     Instagram::instance().searchUsers(
-        userName, 1,
+        userName, USER_NAME_SEARCH_COUNT,
         [weak](InstagramURLLoader& loader) {
             if (auto user = weak.lock()) user->onUserSearched(loader.data);
         },
@@ -221,12 +228,16 @@ void User::loadUserDataByUsername(const std::string& userName) {
 }
 
 void User::onUserSearched(const nlohmann::json& answer) {
+    // Another account whose name merely starts the same is not the one mentioned.
     const nlohmann::json& results = safejson::array(answer, "data");
-    if (results.empty() || safejson::text(results.front(), "id").empty()) {
+    const auto match = std::find_if(results.begin(), results.end(), [&](const nlohmann::json& result) {
+        return sameUserName(safejson::text(result, "username"), userName) && !safejson::text(result, "id").empty();
+    });
+    if (match == results.end()) {
         onUserNotFound();
         return;
     }
-    loadUserBasicDataFromInstagramJSON(results.front());
+    loadUserBasicDataFromInstagramJSON(*match);
 }
 
 void User::onUserNotFound() {

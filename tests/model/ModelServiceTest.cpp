@@ -283,7 +283,6 @@ TEST_F(ModelServiceTest, UserByUserName) {
     const auto search = fx.requests("/v1/users/search");
     ASSERT_EQ(search.size(), 1u);
     EXPECT_EQ(ServiceFixture::value(search[0].query, "q"), name);
-    EXPECT_EQ(ServiceFixture::value(search[0].query, "count"), "1");
 
     auto nobody = cache.getUserByUserName("no_such_account_anywhere");
     std::shared_ptr<User> failedUser;
@@ -293,6 +292,52 @@ TEST_F(ModelServiceTest, UserByUserName) {
     EXPECT_EQ(failedUser, nobody);
     EXPECT_TRUE(nobody->noMorePhotos);
     EXPECT_FALSE(nobody->loadedUserBasicData);
+}
+
+// The search answers accounts that are merely alike, and not always the exact one first.
+TEST_F(ModelServiceTest, UserByUserNameTakesOnlyTheAccountOfThatName) {
+    const std::string dotted = fx.service.seedInfo().dottedName;  // "lena.hoffmann"
+    const std::string upper = [&] {
+        std::string name = dotted;
+        for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return name;
+    }();
+    const nlohmann::json lookalike = {{"id", "990001"}, {"username", dotted + "_fan"}, {"profile_picture", ""}};
+    struct Case {
+        std::string wanted;
+        nlohmann::json putFirst;  // records the answer lists before the service's own
+        bool found;
+    };
+    const std::vector<Case> cases = {
+        {dotted, nlohmann::json::array({lookalike}), true},
+        {upper, nullptr, true},
+        {dotted.substr(0, dotted.find('.')), nullptr, false},  // "lena": the service offers only "lena.hoffmann"
+        {dotted + "x", nlohmann::json::array({lookalike}), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wanted);
+        fx.service.clearFaults();
+        if (!c.putFirst.is_null()) {
+            auto extra = fault("/v1/users/search/?", FaultKind::ExtraRecords);
+            extra.records = c.putFirst;
+            fx.service.addFault(extra);
+        }
+        auto user = std::make_shared<User>();
+        bool loaded = false, failed = false;
+        auto onLoaded = user->addEventListener(UserEvent::BASIC_DATA_LOADED, [&] { loaded = true; });
+        auto onFailed = user->addEventListener(UserEvent::BASIC_DATA_LOAD_FAILED, [&] { failed = true; });
+        user->loadUserDataByUsername(c.wanted);
+        ASSERT_TRUE(fx.runUntil([&] { return loaded || failed; }));
+        EXPECT_EQ(loaded, c.found);
+        if (c.found) {
+            EXPECT_EQ(user->userName, dotted);
+            EXPECT_NE(user->id, lookalike["id"]);
+            EXPECT_FALSE(user->id.empty());
+        } else {
+            EXPECT_TRUE(user->id.empty());
+            EXPECT_TRUE(user->noMorePhotos);
+        }
+    }
 }
 
 TEST_F(ModelServiceTest, TagDetailsAndPhotos) {

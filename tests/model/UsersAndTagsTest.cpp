@@ -30,7 +30,12 @@ INSTANTIATE_TEST_SUITE_P(
                     MentionCase{"#a #bc @x", {"bc"}, {"x"}},
                     MentionCase{"##tag", {"tag"}, {}},
                     MentionCase{"#tag#other", {"tag", "other"}, {}},
-                    MentionCase{"@john.smith #new-york", {"new-york"}, {"john"}},
+                    MentionCase{"@john.smith #new-york", {"new-york"}, {"john.smith"}},
+                    // Dots belong to a name only inside it: a trailing one ends the sentence.
+                    MentionCase{"thanks @Lena.Hoffmann. and @finn.quist", {}, {"lena.hoffmann", "finn.quist"}},
+                    MentionCase{"@bob. @bob.. @bob...!", {}, {"bob"}},
+                    MentionCase{"@a.b.c_d-e, @x..y", {}, {"a.b.c_d-e", "x..y"}},
+                    MentionCase{"@.bob @..bob @. @bob.@ann", {}, {"bob", "ann"}},
                     MentionCase{"#sun\nset and more. words", {"sun\nset"}, {}},
                     MentionCase{"", {}, {}},
                     MentionCase{"@ # @@a #b@c", {}, {"a", "c"}},
