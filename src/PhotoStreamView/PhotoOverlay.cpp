@@ -1,6 +1,7 @@
 #include "PhotoStreamView/PhotoOverlay.h"
 
 #include "app/WindowNavigator.h"
+#include "controls/ButtonTap.h"
 #include "graphics/ImageRepository.h"
 #include "model/Photo.h"
 #include "model/PhotoEvent.h"
@@ -16,19 +17,6 @@
 #include <string>
 
 namespace halvane {
-namespace {
-
-// The end of a touch that began on `target` and stayed on it, unless a list took it to scroll.
-bool isTapEnd(runtime::TouchEvent& event, runtime::DisplayObject& target) {
-    if (event.touches().empty()) return false;
-    const runtime::Touch& touch = event.touches().front();
-    if (touch.phase() != runtime::TouchPhase::Ended) return false;
-    runtime::Stage* stage = target.stage();
-    if (stage && stage->touchProcessor().touchClaimant(touch.id())) return false;
-    return target.hitTest(touch.getLocation(target)) != nullptr;
-}
-
-}  // namespace
 
 PhotoOverlay::PhotoOverlay(PhotoStreamScreen& userView) : userView_(userView) {}
 

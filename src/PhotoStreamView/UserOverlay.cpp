@@ -1,6 +1,6 @@
 #include "PhotoStreamView/UserOverlay.h"
 
-#include "PhotoStreamView/ButtonTap.h"
+#include "controls/ButtonTap.h"
 #include "PhotoStreamView/PhotoStreamView.h"
 #include "app/Constants.h"
 #include "model/User.h"

@@ -1,5 +1,6 @@
 #include "lists/MainWindowUsersListTitleItemView.h"
 
+#include "controls/ButtonTap.h"
 #include "graphics/ImageRepository.h"
 #include "runtime/EnterFrameEvent.h"
 #include "runtime/Stage.h"
@@ -57,18 +58,7 @@ void MainWindowUsersListTitleItemView::initialize() {
 std::shared_ptr<ImageButton> MainWindowUsersListTitleItemView::addButton(const std::shared_ptr<runtime::Texture>& texture,
                                                                          std::function<void()> action) {
     auto button = addChild(std::make_shared<ImageButton>(texture));
-    runtime::DisplayObject* raw = button.get();
-    subscriptions_ += button->addEventListener<runtime::TouchEvent>(
-        runtime::TouchEvent::TOUCH, [raw, action = std::move(action)](runtime::TouchEvent& e) {
-            if (e.touches().empty()) return;
-            const runtime::Touch& touch = e.touches().front();
-            if (touch.phase() != runtime::TouchPhase::Ended) return;
-            // Not when the finger slid off the button, nor when a list took the touch to scroll.
-            runtime::Stage* stage = raw->stage();
-            if (stage && stage->touchProcessor().touchClaimant(touch.id())) return;
-            if (!raw->hitTest(touch.getLocation(*raw))) return;
-            action();
-        });
+    subscriptions_ += onButtonTap(*button, std::move(action));
     return button;
 }
 
