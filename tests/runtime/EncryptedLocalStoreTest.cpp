@@ -80,7 +80,10 @@ TEST_F(EncryptedLocalStoreTest, TamperedItemReadsAsAbsent) {
     ASSERT_TRUE(store->setItem("Other", "kept"));
     ASSERT_EQ(sqlite3_exec(database->handle(),
                            "UPDATE encrypted_items SET ciphertext = "
-                           "substr(ciphertext, 1, 5) || x'00' || substr(ciphertext, 7) WHERE key = 'AccessToken'",
+                           // The sixth byte always changes, whatever it was.
+                           "substr(ciphertext, 1, 5) || "
+                           "CASE WHEN substr(ciphertext, 6, 1) = x'00' THEN x'01' ELSE x'00' END || "
+                           "substr(ciphertext, 7) WHERE key = 'AccessToken'",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     EXPECT_EQ(store->getItem("AccessToken"), std::nullopt);
