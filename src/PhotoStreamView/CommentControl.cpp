@@ -1,6 +1,7 @@
 #include "PhotoStreamView/CommentControl.h"
 
 #include "app/WindowNavigator.h"
+#include "controls/ButtonTap.h"
 #include "graphics/ImageRepository.h"
 #include "model/TimeDifferenceStringFormatter.h"
 #include "runtime/Stage.h"
@@ -82,13 +83,7 @@ void CommentControl::placeProfilePicture(int size) {
 }
 
 void CommentControl::onCaptionTouch(runtime::TouchEvent& event) {
-    if (event.touches().empty()) return;
-    const runtime::Touch& touch = event.touches().front();
-    if (touch.phase() != runtime::TouchPhase::Ended) return;
-    runtime::Stage* stage = caption->stage();
-    if (stage && stage->touchProcessor().touchClaimant(touch.id())) return;
-    if (!caption->hitTest(touch.getLocation(*caption))) return;
-    openMentions();
+    if (isTapEnd(event, *caption)) openMentions();
 }
 
 void CommentControl::openMentions() {

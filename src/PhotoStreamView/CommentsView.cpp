@@ -1,6 +1,7 @@
 #include "PhotoStreamView/CommentsView.h"
 
 #include "app/Constants.h"
+#include "controls/ButtonTap.h"
 #include "graphics/ImageRepository.h"
 #include "model/Comment.h"
 #include "model/Photo.h"
@@ -20,20 +21,6 @@
 #include <numbers>
 
 namespace halvane {
-namespace {
-
-// The end of a touch that began on `target` and stayed on it, unless a list took it to scroll.
-bool isTapEnd(runtime::TouchEvent& event, runtime::DisplayObject& target) {
-    if (event.touches().empty()) return false;
-    const runtime::Touch& touch = event.touches().front();
-    if (touch.phase() != runtime::TouchPhase::Ended || touch.cancelled()) return false;
-    runtime::Stage* stage = target.stage();
-    if (stage && stage->touchProcessor().touchClaimant(touch.id())) return false;
-    return target.hitTest(touch.getLocation(target)) != nullptr;
-}
-
-}  // namespace
-
 CommentsView::CommentsView(PhotoStreamScreen& photoStreamView) : photoStreamView_(photoStreamView) {}
 
 void CommentsView::initialize() {

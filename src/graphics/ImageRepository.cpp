@@ -226,9 +226,18 @@ void ImageRepository::reportError(std::string_view eventName, const std::excepti
 }
 
 void ImageRepository::buildNegativeBackgroundTexture() {
+    buildStripNegativeTextures();
+    buildUserViewNegativeTexture();
+}
+
+void ImageRepository::buildUserViewNegativeTexture() {
+    const double width = dependencies_.stageWidth;
+    userViewNegativeBackgrounTexture.emplace(width, 0, MAXIMUM_NEGATIVE_SIZE_OF_SCREEN_RATIO * dependencies_.stageHeight);
+}
+
+void ImageRepository::buildStripNegativeTextures() {
     const double width = dependencies_.stageWidth;
     stripNegativeBackgroundTexture.emplace(1.3 * width, Constants::STRIP_HEIGHT);
-    userViewNegativeBackgrounTexture.emplace(width, 0, MAXIMUM_NEGATIVE_SIZE_OF_SCREEN_RATIO * dependencies_.stageHeight);
     const int side = Constants::STRIP_HEIGHT - 2 * stripNegativeBackgroundTexture->borderHeight;
     stripNegativeNewPhotoIndicator = SmoothQuad::generateSmoothQuad(side, side, 0xFFFFFF).texture;
 }

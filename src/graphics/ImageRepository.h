@@ -77,6 +77,10 @@ public:
 
     // Draws the strip background, the large negative and the new-photo square for the stage size.
     void buildNegativeBackgroundTexture();
+    // The strip background and the new-photo square alone, which the main list needs at once.
+    void buildStripNegativeTextures();
+    // The photo-stream screen's large negative alone, which can wait until a screen is to show it.
+    void buildUserViewNegativeTexture();
     // The plate of that size; the first request of a size fixes its colour (0xRRGGBB).
     std::shared_ptr<runtime::Texture> getStripNegativeUserNameBackground(int width, int height, std::uint32_t color);
 

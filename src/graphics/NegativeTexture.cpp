@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace halvane {
 namespace {
@@ -36,12 +37,14 @@ NegativeTexture::NegativeTexture(double width, double height, double maxHeight) 
 
 void NegativeTexture::draw() {
     negativeBitmapData_ = runtime::Bitmap(drawnWidth, drawnHeight + 2);
+    if (negativeBitmapData_.isNull()) return;
+    // The gradient runs down only, so Cairo draws one column of it and every row repeats that
+    // column's pixel: the same pixels for a fraction of the work on a screen-wide film.
+    runtime::Bitmap column(1, drawnHeight);
+    if (column.isNull()) return;
     {
-        runtime::BitmapPainter painter(negativeBitmapData_);
+        runtime::BitmapPainter painter(column);
         cairo_t* cr = painter;
-        cairo_translate(cr, 0, 1);
-        // The gradient and the holes form one layer: the holes erase the gradient to transparency.
-        cairo_push_group(cr);
         cairo_pattern_t* gradient = cairo_pattern_create_linear(0, 0, 0, drawnHeight);
         const double grey = 0x2F / 255.0;
         cairo_pattern_add_color_stop_rgb(gradient, 0, 0, 0, 0);
@@ -49,22 +52,30 @@ void NegativeTexture::draw() {
         cairo_pattern_add_color_stop_rgb(gradient, 150 / 255.0, grey, grey, grey);
         cairo_pattern_add_color_stop_rgb(gradient, 1, 0, 0, 0);
         cairo_set_source(cr, gradient);
-        cairo_rectangle(cr, 0, 0, drawnWidth, drawnHeight);
-        cairo_fill(cr);
-        cairo_pattern_destroy(gradient);
-
-        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-        const int bottomRowY = drawnHeight - holeDistanceFromBorder - holesHeight;
-        for (int i = 0; i < totalHolesCount; ++i) {
-            const int x = i * oneHoleAndDistanceWidth;
-            cairo_rectangle(cr, x, holeDistanceFromBorder, holesWidth, holesHeight);
-            cairo_rectangle(cr, x, bottomRowY, holesWidth, holesHeight);
-        }
-        cairo_fill(cr);
-        cairo_pop_group_to_source(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         cairo_paint(cr);
+        cairo_pattern_destroy(gradient);
     }
+    auto rowOf = [](runtime::Bitmap& bitmap, int y) {
+        return reinterpret_cast<std::uint32_t*>(bitmap.data() + std::ptrdiff_t(y) * bitmap.stride());
+    };
+    for (int y = 0; y < drawnHeight; ++y) std::fill_n(rowOf(negativeBitmapData_, y + 1), drawnWidth, rowOf(column, y)[0]);
+
+    // The holes are cut to transparency, within the drawing.
+    auto cutRow = [&](int top) {
+        const int from = std::max(0, top), to = std::min(drawnHeight, top + holesHeight);
+        for (int y = from; y < to; ++y) {
+            std::uint32_t* row = rowOf(negativeBitmapData_, y + 1);
+            for (int i = 0; i < totalHolesCount; ++i) {
+                const int x = i * oneHoleAndDistanceWidth;
+                const int left = std::clamp(x, 0, drawnWidth), right = std::clamp(x + holesWidth, 0, drawnWidth);
+                std::fill(row + left, row + right, 0u);
+            }
+        }
+    };
+    cutRow(holeDistanceFromBorder);
+    cutRow(drawnHeight - holeDistanceFromBorder - holesHeight);
+    negativeBitmapData_.markDirty();
     texture = runtime::Texture::fromBitmap(negativeBitmapData_, true);
 }
 

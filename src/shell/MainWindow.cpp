@@ -45,6 +45,8 @@ MainWindow* theInstance = nullptr;
 
 constexpr double LOADING_LABEL_FONT_SIZE = 42;
 constexpr double FEW_MINUTES_LABEL_FONT_SIZE = 20;
+// The photo-stream screen's negative is drawn this long after the list appears, off its first frame.
+constexpr double USER_VIEW_NEGATIVE_DELAY = 0.25;
 
 }  // namespace
 
@@ -129,6 +131,7 @@ void MainWindow::onStripClick(const std::shared_ptr<PhotoStream>& photoStream, c
 void MainWindow::showUserView(const std::shared_ptr<PhotoStream>& user, const std::shared_ptr<Photo>& photo) {
     // No screen goes over the loading screen before the list exists.
     if (displayStack_.empty() || !user || !stage() || !beginTransition()) return;
+    ensureUserViewNegative();
     auto screen = std::make_shared<PhotoStreamView>(services_.application.juggler(), services_.application.timers());
     addChild(screen);
     screen->setExplicitSize(int(stage()->stageWidth()), int(stage()->stageHeight()));
@@ -157,8 +160,21 @@ void MainWindow::showUsersAndTagsView(const std::shared_ptr<CommentControl>& com
 }
 
 void MainWindow::resize() {
-    ImageRepository::instance().buildNegativeBackgroundTexture();
+    ImageRepository::instance().buildStripNegativeTextures();
     UserNameLabelsRepository::instance().resize();
+    auto& juggler = services_.application.juggler();
+    if (userViewNegativeLater_) juggler.remove(userViewNegativeLater_);
+    userViewNegativeLater_ = juggler.delayCall(whileAlive([this] {
+                                                   userViewNegativeLater_.reset();
+                                                   ensureUserViewNegative();
+                                               }),
+                                               USER_VIEW_NEGATIVE_DELAY);
+}
+
+void MainWindow::ensureUserViewNegative() {
+    if (!ImageRepository::hasInstance()) return;
+    auto& images = ImageRepository::instance();
+    if (!images.userViewNegativeBackgrounTexture) images.buildUserViewNegativeTexture();
 }
 
 void MainWindow::onKeyDown(runtime::KeyboardEvent& event) {
@@ -417,6 +433,8 @@ void MainWindow::dispose() {
     if (loadingSpriteBlurTween_) juggler.remove(loadingSpriteBlurTween_);
     if (transitionEnd_) juggler.remove(transitionEnd_);
     transitionEnd_.reset();
+    if (userViewNegativeLater_) juggler.remove(userViewNegativeLater_);
+    userViewNegativeLater_.reset();
     for (const auto& screen : displayStack_) juggler.removeTweens(screen.get());
     displayStack_.clear();
     list_.reset();

@@ -171,12 +171,14 @@ private:
     void placeScreen(runtime::DisplayObject& screen, double scale, double alpha) const;
     // Runs the callback only while the window lives.
     std::function<void()> whileAlive(std::function<void()> callback);
+    void ensureUserViewNegative();
 
     MainWindowServices services_;
     std::vector<std::shared_ptr<runtime::DisplayObjectContainer>> displayStack_;
     std::shared_ptr<runtime::DisplayObjectContainer> list_;
     bool inTransition_ = false;
     std::shared_ptr<runtime::DelayedCall> transitionEnd_;
+    std::shared_ptr<runtime::DelayedCall> userViewNegativeLater_;
     bool wired_ = false;
     std::shared_ptr<RefreshCycle> refreshCycle_;
     std::unique_ptr<Prompts> prompts_;

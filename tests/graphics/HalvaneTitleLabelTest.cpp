@@ -22,7 +22,7 @@ TEST_F(HalvaneTitleLabelTest, GrowsInStepsOfTwoToTheLastSizeThatFits) {
     for (auto [stageWidth, stageHeight] : {std::pair{480.0, 800.0}, std::pair{540.0, 960.0}, std::pair{320.0, 540.0}}) {
         useStage(stageWidth, stageHeight);
         const int start = Constants::applyScreenSize(14);
-        for (int width : {150, 300, 432}) {
+        for (int width : {150, 300, 432, 1000}) {
             auto title = std::make_shared<HalvaneTitleLabel>();
             title->setMaxSize(width);
             shown(title);

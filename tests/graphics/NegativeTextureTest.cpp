@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <tuple>
+
 namespace halvane {
 namespace {
 
@@ -100,6 +103,53 @@ TEST(NegativeTextureTest, PixelsHolesGradientAndTransparentEdgeRows) {
     const std::uint32_t grey = rgbAt(0.25);
     EXPECT_EQ(grey & 0xFF, (grey >> 8) & 0xFF);
     EXPECT_EQ(grey & 0xFF, (grey >> 16) & 0xFF);
+}
+
+// The film as Cairo paints it whole: the gradient over the full drawing, the holes cleared.
+runtime::Bitmap paintedByCairo(const NegativeTexture& n) {
+    runtime::Bitmap bitmap(n.drawnWidth, n.drawnHeight + 2);
+    runtime::BitmapPainter painter(bitmap);
+    cairo_t* cr = painter;
+    cairo_translate(cr, 0, 1);
+    cairo_rectangle(cr, 0, 0, n.drawnWidth, n.drawnHeight);
+    cairo_clip(cr);
+    cairo_pattern_t* gradient = cairo_pattern_create_linear(0, 0, 0, n.drawnHeight);
+    const double grey = 0x2F / 255.0;
+    cairo_pattern_add_color_stop_rgb(gradient, 0, 0, 0, 0);
+    cairo_pattern_add_color_stop_rgb(gradient, 100 / 255.0, grey, grey, grey);
+    cairo_pattern_add_color_stop_rgb(gradient, 150 / 255.0, grey, grey, grey);
+    cairo_pattern_add_color_stop_rgb(gradient, 1, 0, 0, 0);
+    cairo_set_source(cr, gradient);
+    cairo_paint(cr);
+    cairo_pattern_destroy(gradient);
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    const int bottomRowY = n.drawnHeight - n.holeDistanceFromBorder - n.holesHeight;
+    for (int i = 0; i < n.totalHolesCount; ++i) {
+        cairo_rectangle(cr, i * n.oneHoleAndDistanceWidth, n.holeDistanceFromBorder, n.holesWidth, n.holesHeight);
+        cairo_rectangle(cr, i * n.oneHoleAndDistanceWidth, bottomRowY, n.holesWidth, n.holesHeight);
+    }
+    cairo_fill(cr);
+    return bitmap;
+}
+
+// The film is drawn row by row from one painted column; its pixels are Cairo's own.
+TEST(NegativeTextureTest, PixelsMatchTheFilmPaintedWhole) {
+    for (auto [width, height, maxHeight] : {std::tuple{1.3 * 540, 227.0, 0.0}, {1080.0, 0.0, 0.75 * 1920},
+                                            {1.3 * 1080, 384.0, 0.0}, {3.0, 2.0, 0.0}}) {
+        NegativeTexture negative(width, height, maxHeight);
+        runtime::Bitmap expected = paintedByCairo(negative);
+        const runtime::Bitmap& drawn = negative.bitmap();
+        SCOPED_TRACE(testing::Message() << width << " x " << height);
+        ASSERT_EQ(drawn.width(), expected.width());
+        ASSERT_EQ(drawn.height(), expected.height());
+        int differing = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            differing += std::memcmp(drawn.data() + std::ptrdiff_t(y) * drawn.stride(),
+                                     expected.data() + std::ptrdiff_t(y) * expected.stride(),
+                                     std::size_t(drawn.width()) * 4) != 0;
+        }
+        EXPECT_EQ(differing, 0) << "rows that differ";
+    }
 }
 
 TEST(CornerBandTest, TopRowTransparentTheRestTranslucentWhite) {

@@ -402,6 +402,19 @@ TEST_F(MainWindowTest, TheListGoesAboveTheLoadingScreen) {
     EXPECT_EQ(window().getChildIndex(screen.get()), window().getChildIndex(list.get()) + 1);
 }
 
+// The photo-stream screen's large negative stays off the list's first frame and comes soon after.
+TEST(MainWindowUsers, TheLargeNegativeIsDrawnAfterTheListsFirstFrame) {
+    ShellFixture shell;
+    shell.start(false);
+    ASSERT_TRUE(shell.framesUntil([] { return ImageRepository::instance().isReady(); }));
+    auto& images = ImageRepository::instance();
+    EXPECT_TRUE(images.stripNegativeBackgroundTexture.has_value());
+    EXPECT_FALSE(images.userViewNegativeBackgrounTexture.has_value());
+    shell.app.advance(0.5);
+    ASSERT_TRUE(images.userViewNegativeBackgrounTexture.has_value());
+    EXPECT_TRUE(images.userViewNegativeBackgrounTexture->texture);
+}
+
 TEST(MainWindowUsers, SavedUsersAreLoadedWhenTheImagesAreReady) {
     ShellFixture shell;
     auto ana = std::make_shared<User>();
