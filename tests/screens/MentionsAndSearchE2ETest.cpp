@@ -128,6 +128,25 @@ TEST_F(ScreensE2E, TheBackKeyLeavesASearchThatRunsAndItsLateAnswerIsIgnored) {
     EXPECT_TRUE(t.app.uncaughtErrors().empty());
 }
 
+TEST_F(ScreensE2E, ADottedMentionOpensThatAccountAndAMereLikenessOpensNone) {
+    const std::string dotted = t.service.seedInfo().dottedName;
+    const std::string prefix = dotted.substr(0, dotted.find('.'));
+    const std::string text = "thanks @" + dotted + ". and @" + prefix;
+    UsersAndTags mentions;
+    mentions.load(text);
+    auto control = std::make_shared<CommentControl>();
+    control->setData("", text, "someone", 0, mentions);
+    window().showUsersAndTagsView(control, mentions.userNames, mentions.tags);
+    ASSERT_TRUE(untilSettled());
+    auto view = top<UsersAndTagsView>();
+    ASSERT_NE(view, nullptr);
+    auto streams = view->list()->photoStreams();
+    ASSERT_EQ(streams.size(), 2u);
+    ASSERT_TRUE(t.framesUntil([&] { return streams[0]->getPhotoCount() > 0 && streams[1]->noMorePhotos; }));
+    EXPECT_EQ(names(*view->list()), (std::vector<std::string>{"@" + dotted, "@" + prefix}));
+    EXPECT_EQ(streams[1]->getPhotoCount(), 0);
+}
+
 TEST_F(ScreensE2E, MentionsListTheUsersInOrderThenTheTagsUnderACopyOfTheTappedText) {
     // Names a mention can spell out whole.
     std::vector<std::string> plain;
