@@ -28,7 +28,8 @@ TEST(HalvaneAppTest, FirstStartShowsTheLoadingScreen) {
     TempDir dir;
     auto shot = dir / "a.png";
     auto tree = dir / "tree.json";
-    std::string command = std::string("'") + HALVANE_APP_BINARY + "' --headless --frames 2 --screenshot '" +
+    // One frame: the in-process stand-in answers fast enough that the bar may move by the second.
+    std::string command = std::string("'") + HALVANE_APP_BINARY + "' --headless --frames 1 --screenshot '" +
                           shot.string() + "' --dump-tree '" + tree.string() + "' --data-dir '" +
                           (dir / "data").string() + "' 2>/dev/null >/dev/null";
     int raw = std::system(command.c_str());
