@@ -14,7 +14,7 @@ namespace halvane {
 CommentsListItemRenderer::CommentsListItemRenderer(CommentsView& commentsView) : commentsView_(commentsView) {
     touch_ = addEventListener<runtime::TouchEvent>(runtime::TouchEvent::TOUCH,
                                                    [this](runtime::TouchEvent& e) { onTouch(e); });
-    removedFromStage_ = addEventListener(runtime::Event::REMOVED_FROM_STAGE, [this] { touchPointID_ = -1; });
+    removedFromStage_ = addEventListener(runtime::Event::REMOVED_FROM_STAGE, [this] { rowTouch_.forget(); });
 }
 
 void CommentsListItemRenderer::initialize() {
@@ -24,12 +24,7 @@ void CommentsListItemRenderer::initialize() {
 
 void CommentsListItemRenderer::setOwner(runtime::ScrollList* value) {
     if (value != owner()) {
-        ownerScroll_.clear();
-        if (value) {
-            for (auto type : {runtime::ScrollList::SCROLL, runtime::ScrollList::SCROLL_START}) {
-                ownerScroll_ += value->addEventListener(type, [this] { touchPointID_ = -1; });
-            }
-        }
+        rowTouch_.forgetOn(value, {runtime::ScrollList::SCROLL, runtime::ScrollList::SCROLL_START});
     }
     IListItemRenderer::setOwner(value);
 }
@@ -43,7 +38,7 @@ void CommentsListItemRenderer::setData(const runtime::ListItem& value) {
     }
     if (value == data()) return;
     IListItemRenderer::setData(value);
-    touchPointID_ = -1;
+    rowTouch_.forget();
     dataInvalid_ = true;
     invalidateSize();
 }
@@ -67,19 +62,12 @@ void CommentsListItemRenderer::validateSize() {
 }
 
 void CommentsListItemRenderer::onTouch(runtime::TouchEvent& event) {
-    if (touchPointID_ < 0) {
-        if (const runtime::Touch* began = event.getTouch(this, runtime::TouchPhase::Began)) touchPointID_ = began->id();
-        return;
-    }
-    for (const runtime::Touch& touch : event.touches()) {
-        if (touch.id() != touchPointID_ || touch.phase() != runtime::TouchPhase::Ended) continue;
-        touchPointID_ = -1;
-        runtime::Stage* stage = this->stage();
-        // A touch the list took to scroll is no tap, even if no scroll notice came in between.
-        if (touch.cancelled() || (stage && stage->touchProcessor().touchClaimant(touch.id()))) return;
-        onTap({touch.globalX(), touch.globalY()});
-        return;
-    }
+    const runtime::Touch* touch = rowTouch_.ended(event, *this);
+    if (!touch) return;
+    runtime::Stage* stage = this->stage();
+    // A touch the list took to scroll is no tap, even if no scroll notice came in between.
+    if (touch->cancelled() || (stage && stage->touchProcessor().touchClaimant(touch->id()))) return;
+    onTap({touch->globalX(), touch->globalY()});
 }
 
 void CommentsListItemRenderer::onTap(runtime::Point stagePoint) {
@@ -98,7 +86,7 @@ void CommentsListItemRenderer::onTap(runtime::Point stagePoint) {
 }
 
 void CommentsListItemRenderer::dispose() {
-    ownerScroll_.clear();
+    rowTouch_.forgetOn(nullptr, {});
     touch_.reset();
     removedFromStage_.reset();
     Control::dispose();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/RowTouch.h"
 #include "graphics/Control.h"
 #include "PhotoStreamView/CommentsViewCommentControl.h"
 #include "runtime/EventDispatcher.h"
@@ -32,7 +33,7 @@ public:
     double layoutHeight() const override { return rowHeight_; }
 
     const std::shared_ptr<CommentsViewCommentControl>& commentView() const { return commentView_; }
-    int touchPointID() const { return touchPointID_; }
+    int touchPointID() const { return rowTouch_.id(); }
 
     void dispose() override;
     std::string className() const override { return "CommentsListItemRenderer"; }
@@ -49,10 +50,9 @@ private:
     bool dataInvalid_ = false;
     double rowWidth_ = 0;
     double rowHeight_ = 0;
-    int touchPointID_ = -1;
     runtime::Subscription touch_;
     runtime::Subscription removedFromStage_;
-    runtime::SubscriptionBag ownerScroll_;
+    RowTouch rowTouch_;
 };
 
 }  // namespace halvane

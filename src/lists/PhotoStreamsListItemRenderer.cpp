@@ -12,7 +12,7 @@ PhotoStreamsListItemRenderer::PhotoStreamsListItemRenderer(std::shared_ptr<Title
     : titleItemView_(std::move(titleItemView)), photoStreamItemViewFactory_(std::move(photoStreamItemViewFactory)) {
     touch_ = addEventListener<runtime::TouchEvent>(runtime::TouchEvent::TOUCH,
                                                    [this](runtime::TouchEvent& e) { onTouch(e); });
-    removedFromStage_ = addEventListener(runtime::Event::REMOVED_FROM_STAGE, [this] { touchPointID_ = -1; });
+    removedFromStage_ = addEventListener(runtime::Event::REMOVED_FROM_STAGE, [this] { rowTouch_.forget(); });
 }
 
 int PhotoStreamsListItemRenderer::spacerHeight(double stageWidth) {
@@ -21,12 +21,7 @@ int PhotoStreamsListItemRenderer::spacerHeight(double stageWidth) {
 
 void PhotoStreamsListItemRenderer::setOwner(runtime::ScrollList* value) {
     if (value != owner()) {
-        ownerScroll_.clear();
-        if (value) {
-            for (auto type : {runtime::ScrollList::SCROLL, runtime::ScrollList::SCROLL_START}) {
-                ownerScroll_ += value->addEventListener(type, [this] { touchPointID_ = -1; });
-            }
-        }
+        rowTouch_.forgetOn(value, {runtime::ScrollList::SCROLL, runtime::ScrollList::SCROLL_START});
     }
     IListItemRenderer::setOwner(value);
 }
@@ -46,7 +41,7 @@ void PhotoStreamsListItemRenderer::setData(const runtime::ListItem& value) {
         // Unbound: the strip gives back its cells and their images now.
         if (photoStreamItemView_) photoStreamItemView_->clear();
     }
-    touchPointID_ = -1;
+    rowTouch_.forget();
     IListItemRenderer::setData(value);
     dataInvalid_ = !value.empty();
     if (dataInvalid_) invalidateSize();
@@ -130,16 +125,8 @@ void PhotoStreamsListItemRenderer::restoreScrollPosition() {
 }
 
 void PhotoStreamsListItemRenderer::onTouch(runtime::TouchEvent& event) {
-    if (touchPointID_ < 0) {
-        if (const runtime::Touch* began = event.getTouch(this, runtime::TouchPhase::Began)) touchPointID_ = began->id();
-        return;
-    }
-    for (const runtime::Touch& touch : event.touches()) {
-        if (touch.id() != touchPointID_ || touch.phase() != runtime::TouchPhase::Ended) continue;
-        touchPointID_ = -1;
-        if (!isSelected() && hitTest(touch.getLocation(*this))) setSelected(true);
-        return;
-    }
+    const runtime::Touch* touch = rowTouch_.ended(event, *this);
+    if (touch && !isSelected() && hitTest(touch->getLocation(*this))) setSelected(true);
 }
 
 }  // namespace halvane

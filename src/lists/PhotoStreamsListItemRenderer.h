@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/RowTouch.h"
 #include "graphics/Control.h"
 #include "lists/PhotoStreamsListPhotoStreamItemView.h"
 #include "lists/TitleItemView.h"
@@ -56,10 +57,9 @@ private:
     bool dataInvalid_ = false;
     double rowWidth_ = 0;
     double rowHeight_ = 0;
-    int touchPointID_ = -1;
     runtime::Subscription touch_;
     runtime::Subscription removedFromStage_;
-    runtime::SubscriptionBag ownerScroll_;
+    RowTouch rowTouch_;
 };
 
 }  // namespace halvane

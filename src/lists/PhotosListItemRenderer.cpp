@@ -17,14 +17,13 @@ namespace halvane {
 PhotosListItemRenderer::PhotosListItemRenderer(bool isLargeList) : isLargeList_(isLargeList) {
     touch_ = addEventListener<runtime::TouchEvent>(runtime::TouchEvent::TOUCH,
                                                    [this](runtime::TouchEvent& e) { onTouch(e); });
-    removedFromStage_ = addEventListener(runtime::Event::REMOVED_FROM_STAGE, [this] { touchPointID_ = -1; });
+    removedFromStage_ = addEventListener(runtime::Event::REMOVED_FROM_STAGE, [this] { rowTouch_.forget(); });
 }
 
 void PhotosListItemRenderer::setOwner(runtime::ScrollList* value) {
     if (value != owner()) {
-        ownerScroll_.reset();
         // A touch that has moved the row is no tap.
-        if (value) ownerScroll_ = value->addEventListener(runtime::Event::SCROLL, [this] { touchPointID_ = -1; });
+        rowTouch_.forgetOn(value, {runtime::Event::SCROLL});
     }
     IListItemRenderer::setOwner(value);
 }
@@ -38,7 +37,7 @@ void PhotosListItemRenderer::setData(const runtime::ListItem& value) {
         dataInvalid_ = false;
         return;
     }
-    touchPointID_ = -1;
+    rowTouch_.forget();
     IListItemRenderer::setData(value);
     dataInvalid_ = true;
     invalidateSize();
@@ -100,19 +99,12 @@ runtime::DisplayObject* PhotosListItemRenderer::hitTest(runtime::Point localPoin
 }
 
 void PhotosListItemRenderer::onTouch(runtime::TouchEvent& event) {
-    if (touchPointID_ < 0) {
-        if (const runtime::Touch* began = event.getTouch(this, runtime::TouchPhase::Began)) touchPointID_ = began->id();
-        return;
-    }
-    for (const runtime::Touch& touch : event.touches()) {
-        if (touch.id() != touchPointID_ || touch.phase() != runtime::TouchPhase::Ended) continue;
-        touchPointID_ = -1;
-        const runtime::Point local = touch.getLocation(*this);
-        // A touch a list took for a drag is no tap, even one that moved nothing in the end.
-        const bool claimed = stage() && stage()->touchProcessor().touchClaimant(touch.id());
-        if (!claimed && hitTest(local)) click(local);
-        return;
-    }
+    const runtime::Touch* touch = rowTouch_.ended(event, *this);
+    if (!touch) return;
+    const runtime::Point local = touch->getLocation(*this);
+    // A touch a list took for a drag is no tap, even one that moved nothing in the end.
+    const bool claimed = stage() && stage()->touchProcessor().touchClaimant(touch->id());
+    if (!claimed && hitTest(local)) click(local);
 }
 
 void PhotosListItemRenderer::click(runtime::Point localPoint) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/RowTouch.h"
 #include "graphics/Control.h"
 #include "controls/ListItemRendererView.h"
 #include "runtime/list/IListItemRenderer.h"
@@ -54,7 +55,6 @@ private:
     bool isLargeList_;
     bool dataInvalid_ = false;
     double size_ = 0;
-    int touchPointID_ = -1;
     std::shared_ptr<ListItemRendererView> currentView_;
     std::shared_ptr<PhotosListPhotoStreamItemView> photoStreamItemView_;
     std::shared_ptr<PhotosListPhotoItemView> photoItemView_;
@@ -62,7 +62,7 @@ private:
     std::shared_ptr<PhotosListNinePhotosItemView> ninePhotosItemView_;
     runtime::Subscription touch_;
     runtime::Subscription removedFromStage_;
-    runtime::Subscription ownerScroll_;
+    RowTouch rowTouch_;
 };
 
 }  // namespace halvane
