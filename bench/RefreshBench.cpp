@@ -1,6 +1,7 @@
-// A refresh of 40 accounts never loaded, against the stand-in service with 50 ms added to every
-// request, next to the network's critical path: the follow pages one after the other, the accounts'
-// photos ten at a time, then the feed pages. "ratio" is the refresh's time over that path.
+// A refresh of 40 accounts never loaded, against the stand-in service with 50 ms of network latency
+// on every request, next to the network's critical path: the follow pages one after the other, the
+// accounts' photos ten at a time, then the feed pages. "ratio" is the refresh's time over that path,
+// from the refresh's start to the frame that sees its end.
 //
 // Frames run at 60 a second on the wall clock, as in the app. With "answersAtOnce" each answer is
 // handled as soon as it arrives (the cycle's own cost); without, answers wait for the next frame.
@@ -99,11 +100,13 @@ void BM_RefreshOfNewUsers(benchmark::State& state) {
     double ratioSum = 0;
     double observedRatioSum = 0;
     for (auto _ : state) {
+        // Every account counts as new again; forgetting them is no part of the refresh.
+        app.window().refreshCycle()->resetUsers();
+        app.app.nextFrame();
         app.service.clearRequestLog();
         const int ends = app.refreshEnds;
         const auto start = std::chrono::steady_clock::now();
-        // Every account counts as new again.
-        app.window().refreshCycle()->resetUsersAndRefresh();
+        app.window().refreshCycle()->refresh();
         if (!runUntil(app, answersAtOnce, [&] { return app.refreshEnds > ends && !app.window().isLoading; })) {
             state.SkipWithError("a refresh did not end");
             return;
@@ -152,10 +155,12 @@ void BM_RefreshInTheRealLoop(benchmark::State& state) {
     }
     double ratioSum = 0, observedRatioSum = 0;
     for (auto _ : state) {
+        app.window().refreshCycle()->resetUsers();
+        loop.runFrame();
         app.service.clearRequestLog();
         const int ends = app.refreshEnds;
         const auto start = Clock::now();
-        app.window().refreshCycle()->resetUsersAndRefresh();
+        app.window().refreshCycle()->refresh();
         // The end is seen by the frame after it, as a user would see it.
         if (!runUntilDone([&] { return app.refreshEnds > ends && !app.window().isLoading; })) {
             state.SkipWithError("a refresh did not end");

@@ -185,6 +185,10 @@ void PhotoService::Impl::dispatch(const httplib::Request& request, httplib::Resp
     record.query = redactSecrets(parseQuery(queryOf(request)));
     if (isFormBody(request)) record.form = redactSecrets(parseQuery(request.body));
     record.start = std::chrono::steady_clock::now();
+    // The network's latency: the answer leaves no sooner than this after the request came in. The
+    // service's own work runs within it, as on a service whose requests do not queue for one
+    // database, so ten answers due together are not spread by the work of each.
+    const auto due = record.start + std::chrono::milliseconds(context.options.latencyMs);
     auto ticket = context.log.begin(std::move(record));
 
     auto taken = context.faults.take(request.method, request.path);
@@ -193,13 +197,20 @@ void PhotoService::Impl::dispatch(const httplib::Request& request, httplib::Resp
         context.log.finish(ticket, 0);
         return dropConnection(request);
     }
-    int latency = context.options.latencyMs + (fault ? fault->latencyMs : 0);
-    if (latency > 0 && !context.sleepUnlessStopping(std::chrono::milliseconds(latency))) {
+    // A fault's latency delays the work itself.
+    if (fault && fault->latencyMs > 0 && !context.sleepUnlessStopping(std::chrono::milliseconds(fault->latencyMs))) {
         context.log.finish(ticket, 0);
         return dropConnection(request);
     }
+    const auto waitUntilDue = [&] {
+        if (context.sleepUntilUnlessStopping(due)) return true;
+        context.log.finish(ticket, 0);
+        dropConnection(request);
+        return false;
+    };
     FaultKind kind = fault ? fault->kind : FaultKind::None;
     if (kind == FaultKind::DropConnection) {
+        if (!waitUntilDue()) return;
         dropConnection(request);
         context.log.finish(ticket, 0);
         return;
@@ -226,6 +237,7 @@ void PhotoService::Impl::dispatch(const httplib::Request& request, httplib::Resp
     if (kind == FaultKind::TruncatedBody || kind == FaultKind::StalledBody || kind == FaultKind::TrickleBody)
         applyBodyFault(*fault, response);
     if (kind == FaultKind::ExtraRecords) addRecords(*fault, response);
+    if (!waitUntilDue()) return;
     context.log.finish(ticket, response.status == -1 ? 200 : response.status);
 }
 

@@ -28,7 +28,7 @@ struct Options {
     std::uint64_t seed = 1;      // used only when the data is seeded (a fresh data dir)
     SeedSize seedSize;
     bool autoApprove = false;    // every browser is the signed-in demo user who has consented
-    int latencyMs = 0;           // added to every request but the test controls
+    int latencyMs = 0;           // no answer but the test controls' leaves sooner after its request
     std::string adminKey;        // "" generates one
     std::vector<ClientRegistration> clients;  // besides the app's own
     std::string demoPassword = "halvane-demo";

@@ -15,6 +15,11 @@ bool ServiceContext::sleepUnlessStopping(std::chrono::milliseconds duration) {
     return !stopSignal_.wait_for(lock, duration, [this] { return stopping_.load(); });
 }
 
+bool ServiceContext::sleepUntilUnlessStopping(std::chrono::steady_clock::time_point due) {
+    std::unique_lock lock(stopMutex_);
+    return !stopSignal_.wait_until(lock, due, [this] { return stopping_.load(); });
+}
+
 void ServiceContext::beginStopping() {
     {
         std::lock_guard guard(stopMutex_);

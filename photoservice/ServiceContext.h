@@ -38,6 +38,7 @@ struct ServiceContext {
 
     // Sleeps, but wakes as soon as the service stops; false when it did.
     bool sleepUnlessStopping(std::chrono::milliseconds duration);
+    bool sleepUntilUnlessStopping(std::chrono::steady_clock::time_point due);
     bool isStopping() const { return stopping_; }
     void beginStopping();
     // Waits until the fault is released; false when the service stopped first.

@@ -1,5 +1,6 @@
 #include "runtime/HttpClient.h"
 
+#include "runtime/BoundedJson.h"
 #include "runtime/Log.h"
 #include "runtime/TaskQueue.h"
 #include "runtime/UrlEncoding.h"
@@ -9,6 +10,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -101,6 +105,9 @@ private:
     void finish(Transfer& transfer, CURLcode result);
     void failIdle();
     void postProgress(const std::shared_ptr<TransferState>& state);
+    void decodeLater(std::function<void()> job);
+    void runDecoder();
+    void stopDecoders();
 
     static size_t onBody(char* data, size_t size, size_t count, void* user);
     static size_t onHeader(char* data, size_t size, size_t count, void* user);
@@ -121,6 +128,15 @@ private:
     // Network thread only.
     std::unordered_map<std::uint64_t, std::unique_ptr<Transfer>> running_;
     std::unordered_map<CURL*, Transfer*> byHandle_;
+
+    // JSON bodies are decoded here: on the network thread they would hold up every other transfer,
+    // and on the event thread a burst of answers would cost frames. Started with the first one.
+    static constexpr int DECODERS = 4;
+    std::mutex decodeMutex_;
+    std::condition_variable decodeWake_;
+    std::deque<std::function<void()>> decodeJobs_;
+    std::vector<std::thread> decoders_;
+    bool decodersStopping_ = false;
 };
 
 HttpTransfer::Owner::Owner(TaskQueue& tasks) : tasks_(tasks) {
@@ -134,6 +150,7 @@ HttpTransfer::Owner::~Owner() {
     stopping_ = true;
     curl_multi_wakeup(multi_);
     thread_.join();
+    stopDecoders();
     running_.clear();
     byHandle_.clear();
     toAdd_.clear();
@@ -368,22 +385,62 @@ void HttpTransfer::Owner::finish(Transfer& t, CURLcode result) {
         curl_multi_remove_handle(multi_, t.easy);
         byHandle_.erase(t.easy);
     }
-    auto id = t.id;
-    running_.erase(id);  // destroys t
-    // Moved, so the network thread keeps no reference that could be the last one.
-    tasks_.post([state = std::move(state), response = std::move(response)]() mutable {
-        if (!state->wanted()) return;
-        state->cancelled = true;  // done: nothing more for this transfer
-        auto handler = std::move(state->onComplete);
-        state->onProgress = nullptr;
-        if (handler) handler(response);
-    });
-    // Counted until the answer waits on the event thread: whoever sees no transfer active finds
-    // every answer posted.
-    {
+    const bool decode = t.request.decodeJson;
+    running_.erase(t.id);  // destroys t
+    auto deliver = [this, decode, state = std::move(state), response = std::move(response)]() mutable {
+        if (decode && state->wanted() && !response.body.empty())
+            response.json = std::make_shared<nlohmann::json>(parseBoundedJson(response.body));
+        // Moved, so this thread keeps no reference that could be the last one.
+        tasks_.post([state = std::move(state), response = std::move(response)]() mutable {
+            if (!state->wanted()) return;
+            state->cancelled = true;  // done: nothing more for this transfer
+            auto handler = std::move(state->onComplete);
+            state->onProgress = nullptr;
+            if (handler) handler(response);
+        });
+        // Counted until the answer waits on the event thread: whoever sees no transfer active finds
+        // every answer posted.
         std::lock_guard lock(mutex_);
         --activeCount_;
+    };
+    if (decode) {
+        decodeLater(std::move(deliver));
+    } else {
+        deliver();
     }
+}
+
+void HttpTransfer::Owner::decodeLater(std::function<void()> job) {
+    std::lock_guard lock(decodeMutex_);
+    if (decoders_.empty())
+        for (int i = 0; i < DECODERS; ++i) decoders_.emplace_back([this] { runDecoder(); });
+    decodeJobs_.push_back(std::move(job));
+    decodeWake_.notify_one();
+}
+
+void HttpTransfer::Owner::runDecoder() {
+    while (true) {
+        std::function<void()> job;
+        {
+            std::unique_lock lock(decodeMutex_);
+            decodeWake_.wait(lock, [this] { return decodersStopping_ || !decodeJobs_.empty(); });
+            if (decodersStopping_) return;
+            job = std::move(decodeJobs_.front());
+            decodeJobs_.pop_front();
+        }
+        job();
+    }
+}
+
+// Answers still waiting to be decoded are dropped, as the client's handlers no longer run.
+void HttpTransfer::Owner::stopDecoders() {
+    {
+        std::lock_guard lock(decodeMutex_);
+        decodersStopping_ = true;
+    }
+    decodeWake_.notify_all();
+    for (auto& decoder : decoders_) decoder.join();
+    decodeJobs_.clear();
 }
 
 void HttpTransfer::Owner::failIdle() {

@@ -40,6 +40,8 @@ public:
     const HttpRequest& request() const { return request_; }
     // The answer as received: status, body, header fields, final address.
     const HttpResponse& response() const { return response_; }
+    // The answer's decoded body (see HttpRequest::decodeJson), handed over once.
+    std::shared_ptr<nlohmann::json> takeJson() { return std::move(response_.json); }
     // Why the last load failed; empty after a success.
     const std::string& errorMessage() const { return errorMessage_; }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <chrono>
 #include <memory>
 #include <string>
@@ -26,6 +28,8 @@ struct HttpRequest {
     std::shared_ptr<HttpCookieJar> cookies;
     // The longest the whole transfer may take, however steadily bytes arrive; zero for the client's.
     std::chrono::milliseconds deadline{0};
+    // The body is decoded as JSON too, off the event thread, into the answer's `json`.
+    bool decodeJson = false;
 
     static HttpRequest get(std::string url) { return make("GET", std::move(url)); }
     static HttpRequest post(std::string url, HttpFields form) {
@@ -54,6 +58,9 @@ struct HttpResponse {
     HttpFields headers;
     // Empty when the transfer completed; otherwise why it failed (refused, timed out, too large...).
     std::string error;
+    // The body decoded as JSON (discarded when it is none, or nests too deeply), when the request
+    // asked for it and a body arrived; null otherwise.
+    std::shared_ptr<nlohmann::json> json;
 
     bool failed() const { return !error.empty() || status >= 400 || status == 0; }
     // First header field of that name (case-insensitive), empty when absent.

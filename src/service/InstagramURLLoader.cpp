@@ -98,6 +98,7 @@ void InstagramURLLoader::send() {
     sentToken_ = client_.accessToken.value_or("");
     auto http = buildHttpRequest(request_, sentToken_);
     http.deadline = client_.settings().apiRequestDeadline;
+    http.decodeJson = true;
     urlLoader->load(std::move(http));
 }
 
@@ -105,7 +106,8 @@ void InstagramURLLoader::onAnswer(runtime::IOErrorEvent* httpFailure) {
     // The handlers may drop the client's hold on this loader.
     const auto self = shared_from_this();
     const auto& body = urlLoader->data();
-    data = runtime::parseBoundedJson(body);
+    const auto decoded = urlLoader->takeJson();
+    data = decoded ? std::move(*decoded) : runtime::parseBoundedJson(body);
     const bool isServiceAnswer = !data.is_discarded() && data.is_object() && data.contains("meta") &&
                                  data["meta"].is_object();
     if (!isServiceAnswer) data = nullptr;

@@ -422,10 +422,14 @@ void RefreshCycle::loadUsersIntoList() {
     window_.askUserForStuff();
 }
 
-void RefreshCycle::resetUsersAndRefresh() {
+void RefreshCycle::resetUsers() {
     UserData::instance().clear();
     window_.users.clear();
     if (auto* list = this->list()) list->resetStrips();
+}
+
+void RefreshCycle::resetUsersAndRefresh() {
+    resetUsers();
     refresh();
 }
 

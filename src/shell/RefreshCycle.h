@@ -55,7 +55,8 @@ public:
     void refresh();
     // Asks first when someone is logged in; then logs out and reloads everything.
     void logout();
-    // Forgets the saved and shown users and refreshes: every account counts as new again.
+    // Forgets the saved and shown users: every account counts as new again at the next refresh.
+    void resetUsers();
     void resetUsersAndRefresh();
 
     // A cycle is between its start and its end.

@@ -129,6 +129,25 @@ TEST_F(FaultsTest, LatencyDelaysTheAnswer) {
     EXPECT_GE(log.back().end - log.back().start, 150ms);
 }
 
+// The network's latency holds every answer, a dropped connection's too.
+TEST(ServiceLatency, HoldsEveryAnswer) {
+    PhotoService service;
+    auto options = smallServiceOptions();
+    options.latencyMs = 120;
+    service.start(options);
+    const auto token = service.issueToken();
+    Fault drop;
+    drop.kind = FaultKind::DropConnection;
+    drop.pathPattern = "/v1/users/self/feed";
+    service.addFault(drop);
+    ServiceClient client{service};
+    EXPECT_EQ(client.get("/v1/users/self/?access_token=" + token).status, 200);
+    EXPECT_NE(client.get("/v1/users/self/feed?access_token=" + token).status, 200);
+    const auto log = service.requestLog();
+    ASSERT_EQ(log.size(), 2u);
+    for (const auto& record : log) EXPECT_GE(record.end - record.start, 120ms) << record.path;
+}
+
 TEST_F(FaultsTest, AStalledBodyEndsWhenTheServiceStops) {
     Fault stall;
     stall.kind = FaultKind::StalledBody;

@@ -1,10 +1,13 @@
 #include "runtime/HttpLoader.h"
 
+#include "runtime/BoundedJson.h"
 #include "runtime/TaskQueue.h"
+#include "runtime/UrlEncoding.h"
 #include "support/LoopbackServer.h"
 #include "support/RunUntil.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <atomic>
@@ -96,6 +99,11 @@ protected:
         s.Get("/bad", [](const httplib::Request&, httplib::Response& res) {
             res.status = 400;
             res.set_content(R"({"meta":{"code":400,"error_type":"APINotAllowedError"}})", "application/json");
+        });
+        // Answers the `body` parameter as it stands.
+        s.Get("/json", [](const httplib::Request& req, httplib::Response& res) {
+            res.status = req.has_param("status") ? std::stoi(req.get_param_value("status")) : 200;
+            res.set_content(req.get_param_value("body"), "application/json");
         });
         s.Get("/redirect", [this](const httplib::Request&, httplib::Response& res) {
             res.set_redirect(server.url("/echo?from=redirect"));
@@ -220,6 +228,44 @@ TEST_F(HttpLoaderTest, ErrorStatusIsAnIOErrorWithReadableBody) {
     EXPECT_EQ(lastLoader->errorMessage(), outcome.errorText);
 }
 
+TEST_F(HttpLoaderTest, AnAnswerAskedForAsJsonArrivesDecoded) {
+    const std::string deep = std::string(MAX_JSON_DEPTH + 1, '[') + std::string(MAX_JSON_DEPTH + 1, ']');
+    struct Case {
+        std::string body;
+        std::string status;
+        bool decode;
+        enum { Null, Discarded, Value } expected;
+    } cases[] = {
+        {R"({"meta":{"code":200},"data":[1,"two"]})", "200", true, Case::Value},
+        {R"({"meta":{"code":400,"error_type":"APINotAllowedError"}})", "400", true, Case::Value},
+        {"<html>Service Unavailable</html>", "503", true, Case::Discarded},
+        {deep, "200", true, Case::Discarded},
+        {"", "200", true, Case::Null},
+        {R"({"meta":{"code":200}})", "200", false, Case::Null},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body.substr(0, 40) + " decode=" + std::to_string(c.decode));
+        std::string url = server.url("/json");
+        url += "?status=" + c.status + "&body=" + encodeQueryValue(c.body);
+        auto request = HttpRequest::get(url);
+        request.decodeJson = c.decode;
+        loadAndWait(request);
+        EXPECT_EQ(lastLoader->data(), c.body);
+        const auto json = lastLoader->takeJson();
+        if (c.expected == Case::Null) {
+            EXPECT_EQ(json, nullptr);
+            continue;
+        }
+        ASSERT_NE(json, nullptr);
+        if (c.expected == Case::Discarded) {
+            EXPECT_TRUE(json->is_discarded());
+        } else {
+            EXPECT_EQ(*json, nlohmann::json::parse(c.body));
+        }
+        EXPECT_EQ(lastLoader->takeJson(), nullptr);  // handed over once
+    }
+}
+
 TEST_F(HttpLoaderTest, TransportFailuresAreIOErrors) {
     // A port that was just free: nothing listens there.
     int closedPort = unusedPort();
@@ -338,25 +384,31 @@ TEST(HttpClientLifetime, CancelledHandlersDieOnTheEventThread) {
 
 // A transfer counts as active until its completion waits on the event thread, so a caller that
 // sees no transfer active finds every answer posted.
+// Also when the answer is decoded on the way.
 TEST(HttpClientLifetime, ATransferCountsUntilItsCompletionIsPosted) {
     LoopbackServer server;
-    server.server.Get("/answer", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+    server.server.Get("/answer", [](const httplib::Request&, httplib::Response& res) { res.set_content("[1]", "application/json"); });
     server.start();
-    TaskQueue tasks;
-    HttpClient client(tasks);
-    std::mutex mutex;
-    std::vector<std::size_t> activeAtPost;
-    tasks.setWakeHandler([&] {
+    for (const bool decode : {false, true}) {
+        SCOPED_TRACE(decode ? "decoded" : "raw");
+        TaskQueue tasks;
+        HttpClient client(tasks);
+        std::mutex mutex;
+        std::vector<std::size_t> activeAtPost;
+        tasks.setWakeHandler([&] {
+            std::lock_guard lock(mutex);
+            activeAtPost.push_back(client.activeTransfers());
+        });
+        bool done = false;
+        auto request = HttpRequest::get(server.url("/answer"));
+        request.decodeJson = decode;
+        auto transfer = client.start(request, [&](HttpResponse&) { done = true; });
+        ASSERT_TRUE(runUntil(tasks, [&] { return done; }));
+        tasks.setWakeHandler(nullptr);
         std::lock_guard lock(mutex);
-        activeAtPost.push_back(client.activeTransfers());
-    });
-    bool done = false;
-    auto transfer = client.start(HttpRequest::get(server.url("/answer")), [&](HttpResponse&) { done = true; });
-    ASSERT_TRUE(runUntil(tasks, [&] { return done; }));
-    tasks.setWakeHandler(nullptr);
-    std::lock_guard lock(mutex);
-    ASSERT_EQ(activeAtPost.size(), 1u);
-    EXPECT_EQ(activeAtPost[0], 1u);
+        ASSERT_EQ(activeAtPost.size(), 1u);
+        EXPECT_EQ(activeAtPost[0], 1u);
+    }
     server.stop();
 }
 
@@ -387,8 +439,12 @@ TEST(HttpClientLifetime, DestroyedClientCallsNothing) {
         HttpClient client(tasks);
         loader = std::make_shared<HttpLoader>(client);
         loader->load(HttpRequest::get(server.url("/slow")));
+        auto decoded = HttpRequest::get(server.url("/slow"));
+        decoded.decodeJson = true;
         auto raw = client.start(HttpRequest::get(server.url("/slow")), [&](HttpResponse&) { ++calls; });
-        raw.release();  // even a transfer nobody cancels stays silent once the client is gone
+        auto rawDecoded = client.start(decoded, [&](HttpResponse&) { ++calls; });
+        raw.release();
+        rawDecoded.release();  // even a transfer nobody cancels stays silent once the client is gone
         runFor(tasks, 0.1);
     }
     {
