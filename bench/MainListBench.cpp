@@ -190,9 +190,11 @@ void BM_FlingFrameOnSoftwareRenderer(benchmark::State& state) {
     runtime::Renderer renderer(scene.context);
     renderer.setStageDrawer([&](runtime::RenderSupport& support) { scene.stage->render(support); });
     for (int i = 0; i < 60; ++i) scene.frame();
+    // Each frame here costs a rasterisation, so the timed frames are few: they start with a swipe of
+    // their own rather than in the middle of the warm-up's throw.
+    for (int i = 0; i < 600 && scene.list->isScrolling(); ++i) scene.frame();
     scene.travelled = 0;
     scene.flings = 0;
-    std::vector<double> eventThreadMs;
     for (auto _ : state) {
         // The event thread's share (the frame's work and the walk), then the rasterisation.
         timed(scene, [&] { scene.frame(); });
