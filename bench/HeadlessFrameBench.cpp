@@ -20,14 +20,16 @@ namespace {
 using halvane::PhotoStreamsList;
 using halvane::test::RefreshApp;
 using Clock = std::chrono::steady_clock;
+using Backend = halvane::runtime::GraphicsContext::Backend;
 
 constexpr int WIDTH = 1080, HEIGHT = 1920;
 
 struct Scene {
-    RefreshApp app{RefreshApp::smallService(), WIDTH, HEIGHT};
+    RefreshApp app;
     std::shared_ptr<PhotoStreamsList> list;
 
-    Scene() {
+    explicit Scene(Backend picture = Backend::Software)
+        : app(RefreshApp::smallService(), WIDTH, HEIGHT, nullptr, picture) {
         app.start();
         app.untilRefreshEnded(0);
         list = std::dynamic_pointer_cast<PhotoStreamsList>(app.window().list());
@@ -93,14 +95,21 @@ void BM_HeadlessFlingFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_HeadlessFlingFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1200);
 
+// On the software renderer, and on the GL renderer of the offscreen driver (llvmpipe), which the
+// app's own headless runs use.
 void BM_Screenshot(benchmark::State& state) {
-    Scene scene;
+    const auto backend = state.range(0) ? Backend::Gpu : Backend::Software;
+    Scene scene(backend);
+    if (scene.app.app.app().graphics().backend() != backend) {
+        state.SkipWithError("no GL renderer on the offscreen driver");
+        return;
+    }
     for (auto _ : state) {
         halvane::runtime::Bitmap picture = scene.app.app.app().screenshot();
         benchmark::DoNotOptimize(picture.width());
     }
 }
-BENCHMARK(BM_Screenshot)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_Screenshot)->ArgName("offscreenGL")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 

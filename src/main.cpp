@@ -148,6 +148,7 @@ int run(const AppSettings& settings, std::optional<ScriptPlayer>& script) {
     options.width = settings.width;
     options.height = settings.height;
     options.headless = settings.headless;
+    options.headlessPicture = GraphicsContext::Backend::Gpu;
     Application app(std::move(options));
 
     // The end-of-run outputs show the app as it was last seen in the foreground: the end of the run

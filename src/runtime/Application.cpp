@@ -52,7 +52,7 @@ Application::Application(ApplicationOptions options)
         throw std::runtime_error(std::string("cannot start SDL: ") + SDL_GetError());
     try {
         if (options.headless) {
-            graphics_ = std::make_unique<GraphicsContext>(options.width, options.height);
+            graphics_ = std::make_unique<GraphicsContext>(options.width, options.height, options.headlessPicture);
         } else {
             window_ = std::make_unique<Window>(options.title, options.width, options.height);
             graphics_ = std::make_unique<GraphicsContext>(*window_);

@@ -3,6 +3,7 @@
 #include "runtime/Bitmap.h"
 #include "runtime/Clock.h"
 #include "runtime/EventDispatcher.h"
+#include "runtime/GraphicsContext.h"
 #include "runtime/Juggler.h"
 #include "runtime/Platform.h"
 #include "runtime/SdlInput.h"
@@ -23,7 +24,6 @@
 
 namespace halvane::runtime {
 
-class GraphicsContext;
 class NativeOverlay;
 class Renderer;
 class PurchaseService;
@@ -35,8 +35,11 @@ class Window;
 struct ApplicationOptions {
     int width = 540;
     int height = 960;
-    // No window: the software renderer draws into memory.
+    // No window: the stage is drawn into memory, when a picture is asked for.
     bool headless = true;
+    // Headless pictures: the software renderer, or the GL renderer of SDL's offscreen driver (the
+    // same pixels as a window's there, and faster; the software one when it cannot be had).
+    GraphicsContext::Backend headlessPicture = GraphicsContext::Backend::Software;
     std::string title = "Halvane";
     // Null: the system's monotonic clock.
     std::shared_ptr<Clock> clock;

@@ -5,8 +5,10 @@
 
 #include <SDL.h>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace halvane::runtime {
 namespace {
@@ -29,7 +31,11 @@ GraphicsContext::GraphicsContext(Window& window) {
     makeCurrent();
 }
 
-GraphicsContext::GraphicsContext(int width, int height) {
+GraphicsContext::GraphicsContext(int width, int height, Backend preferred) {
+    if (preferred == Backend::Gpu && makeOffscreenGpu(width, height)) {
+        makeCurrent();
+        return;
+    }
     surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!surface_) throw std::runtime_error(std::string("cannot create a drawing surface: ") + SDL_GetError());
     link_->renderer = SDL_CreateSoftwareRenderer(surface_);
@@ -41,12 +47,50 @@ GraphicsContext::GraphicsContext(int width, int height) {
     makeCurrent();
 }
 
+bool GraphicsContext::makeOffscreenGpu(int width, int height) {
+    // The driver is chosen for this start of the video subsystem only, over the environment's choice
+    // for windows; a window made later in the process picks its own.
+    const auto current = [] {
+        const char* hint = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+        return hint ? std::optional<std::string>(hint) : std::nullopt;
+    };
+    const auto previous = current();
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+    const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);  // back to the environment's
+    if (previous && current() != previous) SDL_SetHint(SDL_HINT_VIDEODRIVER, previous->c_str());
+    if (!started) {
+        log::debug(std::string("no offscreen video driver, drawing in software: ") + SDL_GetError());
+        return false;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    SDL_Renderer* renderer = nullptr;
+    // Already running on another driver (a window), it is no offscreen picture.
+    if (driver && std::string_view(driver) == "offscreen")
+        offscreen_ = SDL_CreateWindow("", 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (offscreen_) renderer = SDL_CreateRenderer(offscreen_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+    if (!renderer) {
+        log::debug(std::string("no offscreen GL renderer, drawing in software: ") + SDL_GetError());
+        if (offscreen_) SDL_DestroyWindow(offscreen_);
+        offscreen_ = nullptr;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    link_->renderer = renderer;
+    backend_ = Backend::Gpu;
+    return true;
+}
+
 GraphicsContext::~GraphicsContext() {
     if (currentContext == this) currentContext = nullptr;
     SDL_Renderer* renderer = link_->renderer;
     link_->renderer = nullptr;  // textures still alive must not touch what the renderer frees
     SDL_DestroyRenderer(renderer);
     if (surface_) SDL_FreeSurface(surface_);
+    if (offscreen_) {
+        SDL_DestroyWindow(offscreen_);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
 }
 
 void GraphicsContext::makeCurrent() { currentContext = this; }

@@ -6,6 +6,7 @@
 
 struct SDL_Renderer;
 struct SDL_Surface;
+struct SDL_Window;
 
 namespace halvane::runtime {
 
@@ -18,15 +19,18 @@ struct RendererLink {
 };
 
 // An SDL renderer: on a window (accelerated when the driver offers it, software otherwise) or, for
-// headless runs, on a surface in memory (software, needs no video driver). The most recently
-// created context is the current one, on which textures are created.
+// headless runs, in memory. In memory it is the software renderer on a surface (needs no video
+// driver), or, when asked for, the GL renderer of a window on SDL's offscreen driver: Mesa's
+// llvmpipe without a GPU, whose pixels are the same as a window's on that driver and come several
+// times faster. The most recently created context is the current one, on which textures are created.
 class GraphicsContext {
 public:
     enum class Backend { Gpu, Software };
 
     // Throws std::runtime_error when no renderer can be made.
     explicit GraphicsContext(Window& window);
-    GraphicsContext(int width, int height);
+    // In memory; a Gpu backend asked for and not to be had is the software one.
+    GraphicsContext(int width, int height, Backend preferred = Backend::Software);
     ~GraphicsContext();
     GraphicsContext(const GraphicsContext&) = delete;
     GraphicsContext& operator=(const GraphicsContext&) = delete;
@@ -37,7 +41,7 @@ public:
     SDL_Renderer* sdlRenderer() const { return link_->renderer; }
     const std::shared_ptr<RendererLink>& link() const { return link_; }
     Backend backend() const { return backend_; }
-    bool isHeadless() const { return surface_ != nullptr; }
+    bool isHeadless() const { return surface_ != nullptr || offscreen_ != nullptr; }
     // The size of the drawing area in pixels.
     int width() const;
     int height() const;
@@ -49,9 +53,11 @@ public:
 
 private:
     void makeCurrent();
+    bool makeOffscreenGpu(int width, int height);
 
     std::shared_ptr<RendererLink> link_ = std::make_shared<RendererLink>();
     SDL_Surface* surface_ = nullptr;
+    SDL_Window* offscreen_ = nullptr;  // holds the video subsystem open on the offscreen driver
     Backend backend_ = Backend::Software;
 };
 

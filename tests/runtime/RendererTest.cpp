@@ -19,9 +19,15 @@ constexpr CornerColors kRed{0xFF0000, 0xFF0000, 0xFF0000, 0xFF0000};
 
 CornerColors solid(std::uint32_t rgb) { return {rgb, rgb, rgb, rgb}; }
 
-class RendererTest : public ::testing::Test {
+// Each case on the software renderer and on the GL renderer of the offscreen driver, which headless
+// runs of the app draw with.
+class RendererTest : public ::testing::TestWithParam<GraphicsContext::Backend> {
 protected:
-    GraphicsContext context{64, 64};
+    void SetUp() override {
+        if (context.backend() != GetParam()) GTEST_SKIP() << "no GL renderer on the offscreen driver here";
+    }
+
+    GraphicsContext context{64, 64, GetParam()};
     Renderer renderer{context};
 
     Bitmap draw(std::function<void(RenderSupport&)> content) {
@@ -42,13 +48,13 @@ void expectRedInside(const Bitmap& picture, const SDL_Rect& expected) {
 
 }  // namespace
 
-TEST_F(RendererTest, QuadCoversExactlyItsPixels) {
+TEST_P(RendererTest, QuadCoversExactlyItsPixels) {
     Bitmap picture = draw([](RenderSupport& s) { s.drawQuad(Matrix::translation(10, 12), 20, 8, kRed, 1); });
     ASSERT_EQ(picture.width(), 64);
     expectRedInside(picture, {10, 12, 20, 8});
 }
 
-TEST_F(RendererTest, QuadCornersAlphaAndRotation) {
+TEST_P(RendererTest, QuadCornersAlphaAndRotation) {
     Bitmap picture = draw([](RenderSupport& s) {
         s.drawQuad(Matrix::translation(0, 0), 32, 32, {0xFFFFFF, 0xCCCCCC, 0xCCCCCC, 0x999999}, 1);
         s.drawQuad(Matrix::translation(40, 0), 10, 10, kWhite, 0.5);
@@ -67,7 +73,7 @@ TEST_F(RendererTest, QuadCornersAlphaAndRotation) {
     EXPECT_EQ(picture.getPixel(62, 45), 0xFF000000u);
 }
 
-TEST_F(RendererTest, ImagesCopyEachTexelOnceAtOneToOne) {
+TEST_P(RendererTest, ImagesCopyEachTexelOnceAtOneToOne) {
     Bitmap strip(7, 3);
     for (int x = 0; x < 7; ++x)
         for (int y = 0; y < 3; ++y) strip.setPixel(x, y, 0xFF000000u | std::uint32_t(x * 30 + 10) << 16 | std::uint32_t(y * 60));
@@ -86,7 +92,7 @@ TEST_F(RendererTest, ImagesCopyEachTexelOnceAtOneToOne) {
 }
 
 // A quarter turn must turn the texture too, not only the rectangle it covers.
-TEST_F(RendererTest, QuarterTurnedImageShowsItsTextureTurned) {
+TEST_P(RendererTest, QuarterTurnedImageShowsItsTextureTurned) {
     Bitmap halves(8, 4);
     for (int x = 0; x < 8; ++x)
         for (int y = 0; y < 4; ++y) halves.setPixel(x, y, x < 4 ? 0xFFFF0000u : 0xFF0000FFu);
@@ -105,7 +111,7 @@ TEST_F(RendererTest, QuarterTurnedImageShowsItsTextureTurned) {
     }
 }
 
-TEST_F(RendererTest, ClipsIntersectAndEmptyClipDrawsNothing) {
+TEST_P(RendererTest, ClipsIntersectAndEmptyClipDrawsNothing) {
     Bitmap nested = draw([](RenderSupport& s) {
         s.pushClipRect({8, 8, 30, 30});
         s.pushClipRect({20, 4, 30, 10});
@@ -126,7 +132,7 @@ TEST_F(RendererTest, ClipsIntersectAndEmptyClipDrawsNothing) {
     expectRedInside(empty, {8, 8, 2, 2});
 }
 
-TEST_F(RendererTest, BatchesConsecutiveTrianglesOfOneTexture) {
+TEST_P(RendererTest, BatchesConsecutiveTrianglesOfOneTexture) {
     auto atlas = Texture::fromBitmap(Bitmap(8, 8, 0xFFFFFFFF));
     auto left = Texture::fromTexture(atlas, {0, 0, 4, 8});
     auto other = Texture::fromBitmap(Bitmap(8, 8, 0xFFFFFFFF));
@@ -146,7 +152,7 @@ TEST_F(RendererTest, BatchesConsecutiveTrianglesOfOneTexture) {
     EXPECT_EQ(stats.batches, 4u);
 }
 
-TEST_F(RendererTest, GlowSurroundsContentInItsColour) {
+TEST_P(RendererTest, GlowSurroundsContentInItsColour) {
     GlowFilter glow{.color = 0x00FF00, .alpha = 1, .blurX = 8, .blurY = 8, .strength = 2};
     Bitmap picture = draw([&](RenderSupport& s) {
         s.drawQuad(Matrix::translation(40, 0), 4, 4, kRed, 1);
@@ -163,7 +169,7 @@ TEST_F(RendererTest, GlowSurroundsContentInItsColour) {
     EXPECT_EQ(renderer.lastFrameStats().glows, 1u);
 }
 
-TEST_F(RendererTest, StoppedRendererDrawsOverlayButNotTheStage) {
+TEST_P(RendererTest, StoppedRendererDrawsOverlayButNotTheStage) {
     renderer.setBackgroundColor(0x0000FF);
     renderer.setStageDrawer([](RenderSupport& s) { s.drawQuad({}, 64, 64, kRed, 1); });
     auto pause = renderer.overlay().add(Bitmap(4, 4, 0xFF00FF00));
@@ -188,7 +194,7 @@ TEST_F(RendererTest, StoppedRendererDrawsOverlayButNotTheStage) {
     EXPECT_EQ(renderer.renderToBitmap().getPixel(0, 0), 0xFF0000FFu);
 }
 
-TEST_F(RendererTest, OverlayStacksAndTurnsAboutItsPivot) {
+TEST_P(RendererTest, OverlayStacksAndTurnsAboutItsPivot) {
     NativeOverlay& overlay = renderer.overlay();
     auto bottom = overlay.add(Bitmap(20, 20, 0xFFFF0000));
     auto top = overlay.add(Bitmap(10, 2, 0xFF00FF00));
@@ -217,7 +223,7 @@ struct SolidVideo : VideoPlaneLayer {
     }
 };
 
-TEST_F(RendererTest, VideoPlaneLiesBelowTheStage) {
+TEST_P(RendererTest, VideoPlaneLiesBelowTheStage) {
     SolidVideo video;
     renderer.setVideoPlane(&video);
     Bitmap picture = draw([](RenderSupport& s) { s.drawQuad(Matrix::translation(4, 4), 8, 8, kRed, 1); });
@@ -225,7 +231,7 @@ TEST_F(RendererTest, VideoPlaneLiesBelowTheStage) {
     EXPECT_EQ(picture.getPixel(5, 5), 0xFFFF0000u);
 }
 
-TEST_F(RendererTest, WritesPNG) {
+TEST_P(RendererTest, WritesPNG) {
     halvane::test::TempDir dir;
     renderer.setStageDrawer([](RenderSupport& s) { s.drawQuad({}, 64, 64, solid(0x336699), 1); });
     ASSERT_TRUE(renderer.renderToPNG(dir / "frame.png"));
@@ -233,6 +239,30 @@ TEST_F(RendererTest, WritesPNG) {
     ASSERT_EQ(loaded.width(), 64);
     EXPECT_EQ(loaded.getPixel(63, 63), 0xFF336699u);
     EXPECT_FALSE(renderer.renderToPNG(dir / "missing" / "frame.png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, RendererTest,
+                         ::testing::Values(GraphicsContext::Backend::Software, GraphicsContext::Backend::Gpu),
+                         [](const auto& info) { return info.param == GraphicsContext::Backend::Gpu ? "Gpu" : "Software"; });
+
+// The offscreen driver is the picture's alone: the environment's choice for windows holds before
+// and after, and the video subsystem closes with the last such picture.
+TEST(OffscreenGpuContext, LeavesTheVideoDriverAsItWas) {
+    const char* before = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    const std::string expected = before ? before : "";
+    {
+        GraphicsContext first(32, 32, GraphicsContext::Backend::Gpu);
+        if (first.backend() != GraphicsContext::Backend::Gpu) GTEST_SKIP() << "no GL renderer on the offscreen driver here";
+        GraphicsContext second(16, 16, GraphicsContext::Backend::Gpu);
+        EXPECT_EQ(second.backend(), GraphicsContext::Backend::Gpu);
+        EXPECT_TRUE(first.isHeadless());
+        EXPECT_EQ(first.width(), 32);
+        const char* during = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+        EXPECT_EQ(std::string(during ? during : ""), expected);
+    }
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+    const char* after = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    EXPECT_EQ(std::string(after ? after : ""), expected);
 }
 
 TEST(CountingRenderSupportTest, CountsAsTheRendererBatches) {

@@ -30,8 +30,9 @@ photoservice::Options RefreshApp::smallService() {
     return options;
 }
 
-RefreshApp::RefreshApp(photoservice::Options options, int width, int height, std::shared_ptr<runtime::Clock> clock)
-    : app(width, height, std::make_unique<runtime::FixedPlatform>("Android"), std::move(clock)) {
+RefreshApp::RefreshApp(photoservice::Options options, int width, int height, std::shared_ptr<runtime::Clock> clock,
+                       runtime::GraphicsContext::Backend picture)
+    : app(width, height, std::make_unique<runtime::FixedPlatform>("Android"), std::move(clock), picture) {
     baseURL = service.start(options);
     database = runtime::LocalDatabase::openInDirectory(dir.path());
     store = std::make_unique<runtime::EncryptedLocalStore>(database);

@@ -39,7 +39,8 @@ public:
 
     // A clock of its own (the system's) puts the app on the real loop: Application::run.
     explicit RefreshApp(photoservice::Options options = smallService(), int width = 320, int height = 480,
-                        std::shared_ptr<runtime::Clock> clock = nullptr);
+                        std::shared_ptr<runtime::Clock> clock = nullptr,
+                        runtime::GraphicsContext::Backend picture = runtime::GraphicsContext::Backend::Software);
     ~RefreshApp();
     RefreshApp(const RefreshApp&) = delete;
     RefreshApp& operator=(const RefreshApp&) = delete;

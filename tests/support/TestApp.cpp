@@ -10,12 +10,13 @@ namespace halvane::test {
 using runtime::TouchPhase;
 
 TestApp::TestApp(int width, int height, std::unique_ptr<runtime::Platform> platform,
-                 std::shared_ptr<runtime::Clock> ownClock)
+                 std::shared_ptr<runtime::Clock> ownClock, runtime::GraphicsContext::Backend picture)
     : clock_(std::make_shared<runtime::ManualClock>()) {
     runtime::ApplicationOptions options;
     options.width = width;
     options.height = height;
     options.headless = true;
+    options.headlessPicture = picture;
     options.clock = ownClock ? std::move(ownClock) : clock_;
     options.platform = std::move(platform);
     app_ = std::make_unique<runtime::Application>(std::move(options));

@@ -23,7 +23,8 @@ public:
     // With a clock of its own (e.g. the system's) the app runs on it; clock() and the frame
     // helpers then drive nothing but frames.
     explicit TestApp(int width = 320, int height = 480, std::unique_ptr<runtime::Platform> platform = nullptr,
-                     std::shared_ptr<runtime::Clock> ownClock = nullptr);
+                     std::shared_ptr<runtime::Clock> ownClock = nullptr,
+                     runtime::GraphicsContext::Backend picture = runtime::GraphicsContext::Backend::Software);
 
     runtime::Application& app() { return *app_; }
     runtime::Stage& stage() { return app_->stage(); }
