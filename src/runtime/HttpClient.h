@@ -55,7 +55,8 @@ private:
 };
 
 // The app's HTTP stack: libcurl's multi interface on one network thread. Handlers run on the event
-// thread, posted through the task queue. TLS peers are verified, redirects followed (http and https
+// thread, posted through the task queue; a body asked for as JSON is decoded on its way there, on a
+// few threads of the client's own. TLS peers are verified, redirects followed (http and https
 // only), a transfer that receives nothing for the idle time-out fails, so does one that outlasts its
 // deadline (an answer that trickles in), and so does a body larger than the maximum. Destroying the client cancels every transfer and joins the thread; no handler
 // runs afterwards.
