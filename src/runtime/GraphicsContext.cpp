@@ -15,6 +15,20 @@ namespace {
 
 GraphicsContext* currentContext = nullptr;
 
+// In an address-sanitizer build, the allocator's slow unwinding (which the leak suppressions need)
+// deadlocks against llvmpipe's JIT registering its unwind tables: such builds draw in software.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool OFFSCREEN_GPU_CAN_RUN = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool OFFSCREEN_GPU_CAN_RUN = false;
+#else
+constexpr bool OFFSCREEN_GPU_CAN_RUN = true;
+#endif
+#else
+constexpr bool OFFSCREEN_GPU_CAN_RUN = true;
+#endif
+
 }  // namespace
 
 GraphicsContext::GraphicsContext(Window& window) {
@@ -48,6 +62,7 @@ GraphicsContext::GraphicsContext(int width, int height, Backend preferred) {
 }
 
 bool GraphicsContext::makeOffscreenGpu(int width, int height) {
+    if (!OFFSCREEN_GPU_CAN_RUN) return false;
     // The driver is chosen for this start of the video subsystem only, over the environment's choice
     // for windows; a window made later in the process picks its own.
     const auto current = [] {
