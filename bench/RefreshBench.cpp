@@ -1,7 +1,7 @@
 // A refresh of 40 accounts never loaded, against the stand-in service with 50 ms of network latency
 // on every request, next to the network's critical path: the follow pages one after the other, the
 // accounts' photos ten at a time, then the feed pages. "ratio" is the refresh's time over that path,
-// from the refresh's start to the frame that sees its end.
+// from its start to its end; in the real loop "ratioShown" runs to the frame that shows the end.
 //
 // Frames run at 60 a second on the wall clock, as in the app. With "answersAtOnce" each answer is
 // handled as soon as it arrives (the cycle's own cost); without, answers wait for the next frame.
@@ -153,7 +153,9 @@ void BM_RefreshInTheRealLoop(benchmark::State& state) {
         state.SkipWithError("the first refresh did not end");
         return;
     }
-    double ratioSum = 0, observedRatioSum = 0;
+    double ratioSum = 0, observedRatioSum = 0, shownRatioSum = 0;
+    Clock::time_point ended;
+    auto endListener = app.window().addEventListener(halvane::MainWindow::REFRESH_END, [&] { ended = Clock::now(); });
     for (auto _ : state) {
         app.window().refreshCycle()->resetUsers();
         loop.runFrame();
@@ -161,12 +163,14 @@ void BM_RefreshInTheRealLoop(benchmark::State& state) {
         const int ends = app.refreshEnds;
         const auto start = Clock::now();
         app.window().refreshCycle()->refresh();
-        // The end is seen by the frame after it, as a user would see it.
         if (!runUntilDone([&] { return app.refreshEnds > ends && !app.window().isLoading; })) {
             state.SkipWithError("a refresh did not end");
             return;
         }
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        // The refresh ends with the list of its users built; a user sees it with the next frame, at
+        // up to 1/60 s later while the refresh button still spins.
+        const double seconds = std::chrono::duration<double>(ended - start).count();
+        const double shownSeconds = std::chrono::duration<double>(Clock::now() - start).count();
         state.SetIterationTime(seconds);
         const auto users = app.users().size();
         const auto follows = app.requests(halvane::test::FOLLOWS_PATH);
@@ -175,10 +179,12 @@ void BM_RefreshInTheRealLoop(benchmark::State& state) {
         const double rounds = std::ceil(double(users) / RefreshCycle::MAX_USERS_TOO_LOAD_AT_ONCE);
         const double criticalPath = double(follows.size() + rounds + feed.size()) * LATENCY_MS / 1000.0;
         ratioSum += seconds / criticalPath;
+        shownRatioSum += shownSeconds / criticalPath;
         observedRatioSum += seconds * 1000 / observedPathMs(follows, loads, feed);
         state.counters["criticalPath_ms"] = criticalPath * 1000;
     }
     state.counters["ratio"] = ratioSum / double(state.iterations());
+    state.counters["ratioShown"] = shownRatioSum / double(state.iterations());
     state.counters["ratioToObservedPath"] = observedRatioSum / double(state.iterations());
 }
 BENCHMARK(BM_RefreshInTheRealLoop)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);

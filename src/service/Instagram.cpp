@@ -269,7 +269,12 @@ std::shared_ptr<InstagramURLLoader> Instagram::startRequest(InstagramURLLoader::
 
 void Instagram::releaseLoader(const InstagramURLLoader* loader) {
     auto& loaders = impl_->loaders;
-    std::erase_if(loaders, [loader](const auto& held) { return held.get() == loader; });
+    const auto found = std::find_if(loaders.begin(), loaders.end(), [loader](const auto& held) { return held.get() == loader; });
+    if (found == loaders.end()) return;
+    // Let go after the answers already waiting: freeing a page's decoded body takes a while, and the
+    // requests those answers start should not wait for it.
+    impl_->deps.tasks.post([held = std::move(*found)] {});
+    loaders.erase(found);
 }
 
 std::size_t Instagram::requestsInFlight() const { return impl_->loaders.size(); }
