@@ -7,10 +7,7 @@
 //   frame walked to the sink that counts geometry, rasterising left out.
 #include "graphics/FTELabel.h"
 #include "graphics/ImageFixtures.h"
-#include "graphics/ImageRepository.h"
 #include "graphics/TextFitter.h"
-#include "graphics/UserNameLabelsRepository.h"
-#include "lists/PhotosListNinePhotosItemView.h"
 #include "model/Comment.h"
 #include "model/Photo.h"
 #include "model/User.h"
@@ -23,10 +20,10 @@
 #include "runtime/TextLayout.h"
 #include "runtime/Transitions.h"
 #include "runtime/Tween.h"
-#include "app/Analytics.h"
 #include "app/Constants.h"
 #include "support/RunUntil.h"
 #include "support/StageHarness.h"
+#include "support/ViewServices.h"
 
 #include <benchmark/benchmark.h>
 
@@ -67,30 +64,16 @@ struct Scene {
     runtime::HttpClient http{tasks};
     test::ImageHost host;
     std::shared_ptr<runtime::Stage> stage = test::makeStage(WIDTH, HEIGHT);
+    test::ViewServices services{http, tasks, *stage, WIDTH, HEIGHT};
     Screen screen;
     std::string pictureURL;
 
     Scene() {
-        Analytics::initInstance();
-        Constants::init("Linux");
-        Constants::initSizeConstants(WIDTH, HEIGHT);
-        PhotosListNinePhotosItemView::initializeSizes(WIDTH, HEIGHT);
-        ImageRepository::initInstance({http, tasks, WIDTH, HEIGHT});
-        test::runUntil(tasks, [] { return ImageRepository::instance().isReady(); }, 20);
-        ImageRepository::instance().buildNegativeBackgroundTexture();
-        UserNameLabelsRepository::initInstance(*stage);
-        UserNameLabelsRepository::instance().resize();
-        UsersAndTagsCache::initInstance();
         pictureURL = host.image(150, 150, 1, 0x884422);
         TextFitter::shared().clear();
     }
     ~Scene() {
         stage->removeChildren(0, -1, true);
-        UsersAndTagsCache::resetInstance();
-        UserNameLabelsRepository::resetInstance();
-        ImageRepository::resetInstance();
-        Analytics::resetInstance();
-        Constants::reset();
     }
     std::shared_ptr<Photo> photo(int n) {
         auto made = std::make_shared<Photo>();

@@ -7,11 +7,9 @@
 #include "controls/ScrollingManager.h"
 #include "graphics/ImageFixtures.h"
 #include "graphics/ImageRepository.h"
-#include "graphics/UserNameLabelsRepository.h"
 #include "lists/MainWindowUsersListTitleItemView.h"
 #include "lists/PhotoStreamsList.h"
 #include "lists/PhotoStreamsListItemRenderer.h"
-#include "lists/PhotosListNinePhotosItemView.h"
 #include "model/Photo.h"
 #include "model/User.h"
 #include "runtime/CountingRenderSupport.h"
@@ -19,10 +17,10 @@
 #include "runtime/Quad.h"
 #include "runtime/Renderer.h"
 #include "runtime/Stage.h"
-#include "app/Analytics.h"
 #include "app/Constants.h"
 #include "support/RunUntil.h"
 #include "support/StageHarness.h"
+#include "support/ViewServices.h"
 
 #include <benchmark/benchmark.h>
 
@@ -53,6 +51,7 @@ struct MainListScene {
     runtime::HttpClient http{tasks};
     test::ImageHost host;
     std::shared_ptr<runtime::Stage> stage = test::makeStage(WIDTH, HEIGHT);
+    test::ViewServices services{http, tasks, *stage, WIDTH, HEIGHT};
     runtime::EventDispatcher window;
     std::shared_ptr<PhotoStreamsList> list;
     std::vector<std::shared_ptr<User>> users;
@@ -64,16 +63,6 @@ struct MainListScene {
     std::vector<double> frameMs;
 
     MainListScene() {
-        Analytics::initInstance();
-        Constants::init("Linux");
-        Constants::initSizeConstants(WIDTH, HEIGHT);
-        PhotosListNinePhotosItemView::initializeSizes(WIDTH, HEIGHT);
-        ImageRepository::initInstance({http, tasks, WIDTH, HEIGHT});
-        test::runUntil(tasks, [] { return ImageRepository::instance().isReady(); }, 20);
-        ImageRepository::instance().buildNegativeBackgroundTexture();
-        UserNameLabelsRepository::initInstance(*stage);
-        UserNameLabelsRepository::instance().resize();
-
         auto background = stage->addChild(std::make_shared<runtime::Quad>(WIDTH, HEIGHT));
         background->setVertexColor(0, 0xFFFFFF);
         background->setVertexColor(3, 0x999999);
@@ -106,10 +95,6 @@ struct MainListScene {
     }
     ~MainListScene() {
         stage->removeChildren(0, -1, true);
-        UserNameLabelsRepository::resetInstance();
-        ImageRepository::resetInstance();
-        Analytics::resetInstance();
-        Constants::reset();
     }
 
     // One frame of the event thread: posted tasks (decoded images), input, enter-frame, layout.

@@ -11,19 +11,15 @@
 #include "controls/ScrollingManager.h"
 #include "graphics/ImageFixtures.h"
 #include "graphics/ImageRepository.h"
-#include "graphics/UserNameLabelsRepository.h"
-#include "lists/PhotosListNinePhotosItemView.h"
 #include "model/Photo.h"
 #include "model/User.h"
-#include "model/UsersAndTagsCache.h"
 #include "runtime/CountingRenderSupport.h"
 #include "runtime/Juggler.h"
 #include "runtime/Stage.h"
 #include "runtime/TimerScheduler.h"
-#include "app/Analytics.h"
-#include "app/Constants.h"
 #include "support/RunUntil.h"
 #include "support/StageHarness.h"
+#include "support/ViewServices.h"
 
 #include <benchmark/benchmark.h>
 
@@ -60,6 +56,7 @@ struct ScreenScene {
     runtime::HttpClient http{tasks};
     test::ImageHost host;
     std::shared_ptr<runtime::Stage> stage = test::makeStage(WIDTH, HEIGHT);
+    test::ViewServices services{http, tasks, *stage, WIDTH, HEIGHT};
     runtime::Juggler juggler;
     runtime::TimerScheduler timers;
     std::shared_ptr<User> user = std::make_shared<User>();
@@ -69,17 +66,6 @@ struct ScreenScene {
     std::vector<double> frameMs;
 
     ScreenScene() {
-        Analytics::initInstance();
-        Constants::init("Linux");
-        Constants::initSizeConstants(WIDTH, HEIGHT);
-        PhotosListNinePhotosItemView::initializeSizes(WIDTH, HEIGHT);
-        UsersAndTagsCache::initInstance();
-        ImageRepository::initInstance({http, tasks, WIDTH, HEIGHT});
-        test::runUntil(tasks, [] { return ImageRepository::instance().isReady(); }, 20);
-        ImageRepository::instance().buildNegativeBackgroundTexture();
-        UserNameLabelsRepository::initInstance(*stage);
-        UserNameLabelsRepository::instance().resize();
-
         user->loadUserBasicData("1000", "maya.dubois", std::nullopt, std::nullopt,
                                 host.image(150, 150, 100000, 0x886644), std::string("Photos of the city"));
         for (int n = 0; n < PHOTOS; ++n) {
@@ -108,11 +94,6 @@ struct ScreenScene {
     }
     ~ScreenScene() {
         stage->removeChildren(0, -1, true);
-        UserNameLabelsRepository::resetInstance();
-        ImageRepository::resetInstance();
-        UsersAndTagsCache::resetInstance();
-        Analytics::resetInstance();
-        Constants::reset();
     }
 
     // One frame of the event thread: posted tasks (decoded images), enter-frame, tweens, layout.
