@@ -5,7 +5,7 @@
 #include "support/RefreshApp.h"
 
 #include "lists/PhotoStreamsList.h"
-#include "runtime/Bitmap.h"
+#include "runtime/pixels/Bitmap.h"
 #include "shell/MainWindow.h"
 
 #include <benchmark/benchmark.h>

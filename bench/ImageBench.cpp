@@ -13,14 +13,14 @@
 // BM_ResidentMemoryWithHostileImages: resident memory, and the process's peak, after 600 images were
 //   requested, every other one hostile; the others are still shown and released in turn.
 
+#include "app/Constants.h"
 #include "graphics/ImageFixtures.h"
 #include "graphics/ImageRepository.h"
-#include "runtime/GraphicsContext.h"
 #include "photoservice/ImageGenerator.h"
-#include "runtime/HttpClient.h"
-#include "runtime/ImageDecoder.h"
-#include "runtime/TaskQueue.h"
-#include "app/Constants.h"
+#include "runtime/core/TaskQueue.h"
+#include "runtime/net/HttpClient.h"
+#include "runtime/pixels/ImageDecoder.h"
+#include "runtime/window/GraphicsContext.h"
 #include "support/LoopbackServer.h"
 
 #include <benchmark/benchmark.h>

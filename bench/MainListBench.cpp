@@ -4,6 +4,7 @@
 //   layout, image uploads, tree walk), with the frame drawn to the sink that counts geometry, and
 //   with the frame rasterised by the software backend;
 // - resident memory while the strips scroll past 2,000 photos, and the renderers alive.
+#include "app/Constants.h"
 #include "controls/ScrollingManager.h"
 #include "graphics/ImageFixtures.h"
 #include "graphics/ImageRepository.h"
@@ -12,12 +13,11 @@
 #include "lists/PhotoStreamsListItemRenderer.h"
 #include "model/Photo.h"
 #include "model/User.h"
-#include "runtime/CountingRenderSupport.h"
-#include "runtime/GraphicsContext.h"
-#include "runtime/Quad.h"
-#include "runtime/Renderer.h"
-#include "runtime/Stage.h"
-#include "app/Constants.h"
+#include "runtime/display/Quad.h"
+#include "runtime/display/Stage.h"
+#include "runtime/render/CountingRenderSupport.h"
+#include "runtime/render/Renderer.h"
+#include "runtime/window/GraphicsContext.h"
 #include "support/RunUntil.h"
 #include "support/StageHarness.h"
 #include "support/ViewServices.h"

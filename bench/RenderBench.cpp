@@ -1,10 +1,10 @@
-#include "runtime/CountingRenderSupport.h"
-#include "runtime/GraphicsContext.h"
-#include "runtime/Image.h"
-#include "runtime/Quad.h"
-#include "runtime/Renderer.h"
-#include "runtime/Stage.h"
-#include "runtime/Texture.h"
+#include "runtime/display/Image.h"
+#include "runtime/display/Quad.h"
+#include "runtime/display/Stage.h"
+#include "runtime/render/CountingRenderSupport.h"
+#include "runtime/render/Renderer.h"
+#include "runtime/textures/Texture.h"
+#include "runtime/window/GraphicsContext.h"
 
 #include <benchmark/benchmark.h>
 

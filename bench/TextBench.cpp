@@ -1,9 +1,9 @@
 // Laying out and drawing a long caption, as a label does once per change of its text.
+#include "app/Constants.h"
 #include "graphics/FTELabel.h"
 #include "graphics/HalvaneTitleLabel.h"
-#include "runtime/Stage.h"
-#include "runtime/TextLayout.h"
-#include "app/Constants.h"
+#include "runtime/display/Stage.h"
+#include "runtime/text/TextLayout.h"
 
 #include <benchmark/benchmark.h>
 

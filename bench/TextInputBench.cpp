@@ -1,9 +1,9 @@
 // One keystroke in the search box at 1080 × 1920: the edit, the layout of the line and its
 // drawing into a new texture, as the frame after the key does.
-#include "runtime/KeyboardEvent.h"
-#include "runtime/Stage.h"
-#include "runtime/TextInput.h"
-#include "runtime/TextInputEvent.h"
+#include "runtime/display/Stage.h"
+#include "runtime/events/KeyboardEvent.h"
+#include "runtime/events/TextInputEvent.h"
+#include "runtime/text/TextInput.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,4 +1,4 @@
-#include "runtime/Juggler.h"
+#include "runtime/animation/Juggler.h"
 
 #include <benchmark/benchmark.h>
 

@@ -11,8 +11,8 @@
 
 #include "app/Constants.h"
 #include "photoservice/PhotoService.h"
-#include "runtime/Renderer.h"
-#include "runtime/VideoPlane.h"
+#include "runtime/render/Renderer.h"
+#include "runtime/video/VideoPlane.h"
 #include "support/ServiceFixture.h"
 #include "support/TestApp.h"
 #include "video/VideoControl.h"

@@ -1,7 +1,7 @@
 // Pages of the service's sign-in: every form found, and the request each would submit.
 #include "FuzzInput.h"
 
-#include "runtime/HtmlForm.h"
+#include "runtime/net/HtmlForm.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     for (const auto& form : halvane::runtime::HtmlForm::parse(halvane::fuzz::text(data, size))) {

@@ -1,7 +1,7 @@
 // Downloaded image bytes, decoded whole into a bordered bitmap as the image repository asks.
 #include "FuzzInput.h"
 
-#include "runtime/ImageDecoder.h"
+#include "runtime/pixels/ImageDecoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using halvane::runtime::ImageDecoder;

@@ -7,7 +7,7 @@
 #include "model/PhotoStream.h"
 #include "model/SafeJson.h"
 #include "model/User.h"
-#include "runtime/BoundedJson.h"
+#include "runtime/net/BoundedJson.h"
 
 namespace {
 

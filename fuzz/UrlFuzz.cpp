@@ -2,7 +2,7 @@
 // and a reference, one a line.
 #include "FuzzInput.h"
 
-#include "runtime/UrlEncoding.h"
+#include "runtime/net/UrlEncoding.h"
 #include "service/InstagramSettings.h"
 #include "service/InstagramURLLoader.h"
 

@@ -1,6 +1,6 @@
 #include "photoservice/HttpUtil.h"
 #include "photoservice/ServiceImpl.h"
-#include "runtime/BoundedJson.h"
+#include "runtime/net/BoundedJson.h"
 
 #include <sodium.h>
 

@@ -1,5 +1,5 @@
 #include "photoservice/Seeder.h"
-#include "runtime/BoundedJson.h"
+#include "runtime/net/BoundedJson.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,15 +1,15 @@
 // The halvane binary: command line → the app on the application loop.
+#include "cli/CommandLine.h"
+#include "cli/ScriptPlayer.h"
 #include "runtime/Application.h"
-#include "runtime/Bitmap.h"
-#include "runtime/CommandLine.h"
-#include "runtime/EncryptedLocalStore.h"
-#include "runtime/HttpClient.h"
-#include "runtime/LocalDatabase.h"
-#include "runtime/Log.h"
-#include "runtime/NativeOverlay.h"
-#include "runtime/ScriptPlayer.h"
-#include "runtime/Stage.h"
-#include "runtime/WebViewFactory.h"
+#include "runtime/core/Log.h"
+#include "runtime/display/NativeOverlay.h"
+#include "runtime/display/Stage.h"
+#include "runtime/net/HttpClient.h"
+#include "runtime/pixels/Bitmap.h"
+#include "runtime/store/EncryptedLocalStore.h"
+#include "runtime/store/LocalDatabase.h"
+#include "runtime/web/WebViewFactory.h"
 #include "service/InstagramSettings.h"
 #include "service/WebViewCloseBar.h"
 #include "service/WebViewCloseBarOverlay.h"
@@ -29,6 +29,7 @@
 #include <vector>
 
 using namespace halvane::runtime;
+using namespace halvane::cli;
 using halvane::Halvane;
 using halvane::InstagramSettings;
 

@@ -1,11 +1,11 @@
 #include "PhotoStreamView/CommentControl.h"
 
-#include "app/WindowNavigator.h"
+#include "lists/WindowNavigator.h"
 #include "controls/ButtonTap.h"
 #include "graphics/ImageRepository.h"
 #include "model/TimeDifferenceStringFormatter.h"
-#include "runtime/Stage.h"
-#include "runtime/TouchEvent.h"
+#include "runtime/display/Stage.h"
+#include "runtime/display/TouchEvent.h"
 
 namespace halvane {
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "graphics/Control.h"
 #include "controls/VisualPhoto.h"
+#include "graphics/Control.h"
 #include "graphics/FTELabel.h"
 #include "graphics/FTELabelWithUsersAndTags.h"
 #include "model/UsersAndTags.h"
-#include "runtime/Geometry.h"
-#include "runtime/Image.h"
+#include "runtime/core/Geometry.h"
+#include "runtime/display/Image.h"
 
 #include <memory>
 #include <string>

@@ -1,10 +1,10 @@
 #include "PhotoStreamView/CommentsListItemRenderer.h"
 
+#include "PhotoStreamView/CommentsView.h"
 #include "app/Constants.h"
 #include "model/Comment.h"
-#include "PhotoStreamView/CommentsView.h"
-#include "runtime/Stage.h"
-#include "runtime/TouchEvent.h"
+#include "runtime/display/Stage.h"
+#include "runtime/display/TouchEvent.h"
 #include "runtime/list/ScrollList.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "PhotoStreamView/CommentsViewCommentControl.h"
 #include "controls/RowTouch.h"
 #include "graphics/Control.h"
-#include "PhotoStreamView/CommentsViewCommentControl.h"
-#include "runtime/EventDispatcher.h"
+#include "runtime/events/EventDispatcher.h"
 #include "runtime/list/IListItemRenderer.h"
 
 #include <memory>

@@ -1,5 +1,8 @@
 #include "PhotoStreamView/CommentsView.h"
 
+#include "PhotoStreamView/CommentsListItemRenderer.h"
+#include "PhotoStreamView/CommentsListLayout.h"
+#include "PhotoStreamView/PhotoStreamScreen.h"
 #include "app/Constants.h"
 #include "controls/ButtonTap.h"
 #include "graphics/ImageRepository.h"
@@ -7,13 +10,10 @@
 #include "model/Photo.h"
 #include "model/User.h"
 #include "model/UsersAndTagsCache.h"
-#include "PhotoStreamView/CommentsListItemRenderer.h"
-#include "PhotoStreamView/CommentsListLayout.h"
-#include "PhotoStreamView/PhotoStreamScreen.h"
-#include "runtime/EnterFrameEvent.h"
-#include "runtime/Stage.h"
-#include "runtime/TouchEvent.h"
-#include "runtime/Transitions.h"
+#include "runtime/animation/Transitions.h"
+#include "runtime/display/Stage.h"
+#include "runtime/display/TouchEvent.h"
+#include "runtime/events/EnterFrameEvent.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "graphics/Control.h"
 #include "controls/ImageButton.h"
+#include "graphics/Control.h"
 #include "lists/Negative.h"
-#include "runtime/EventDispatcher.h"
-#include "runtime/Geometry.h"
-#include "runtime/Quad.h"
-#include "runtime/Tween.h"
+#include "runtime/animation/Tween.h"
+#include "runtime/core/Geometry.h"
+#include "runtime/display/Quad.h"
+#include "runtime/events/EventDispatcher.h"
 #include "runtime/list/ListCollection.h"
 #include "runtime/list/ScrollList.h"
 

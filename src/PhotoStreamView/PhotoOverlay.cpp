@@ -1,6 +1,7 @@
 #include "PhotoStreamView/PhotoOverlay.h"
 
-#include "app/WindowNavigator.h"
+#include "PhotoStreamView/PhotoStreamScreen.h"
+#include "lists/WindowNavigator.h"
 #include "controls/ButtonTap.h"
 #include "graphics/ImageRepository.h"
 #include "model/Photo.h"
@@ -8,10 +9,9 @@
 #include "model/PhotoStream.h"
 #include "model/User.h"
 #include "model/UsersAndTagsCache.h"
-#include "PhotoStreamView/PhotoStreamScreen.h"
-#include "runtime/Log.h"
-#include "runtime/Stage.h"
-#include "runtime/TouchEvent.h"
+#include "runtime/core/Log.h"
+#include "runtime/display/Stage.h"
+#include "runtime/display/TouchEvent.h"
 #include "service/Instagram.h"
 
 #include <string>

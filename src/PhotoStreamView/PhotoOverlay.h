@@ -1,10 +1,10 @@
 #pragma once
 
-#include "graphics/Control.h"
-#include "controls/ImageButton.h"
-#include "graphics/FTELabel.h"
 #include "PhotoStreamView/PhotoOverlayTitle.h"
-#include "runtime/EventDispatcher.h"
+#include "controls/ImageButton.h"
+#include "graphics/Control.h"
+#include "graphics/FTELabel.h"
+#include "runtime/events/EventDispatcher.h"
 
 #include <memory>
 

@@ -5,7 +5,7 @@
 #include "PhotoStreamView/TagOverlay.h"
 #include "PhotoStreamView/UserOverlay.h"
 #include "app/Constants.h"
-#include "app/WindowNavigator.h"
+#include "lists/WindowNavigator.h"
 #include "graphics/ImageRepository.h"
 #include "lists/Negative.h"
 #include "lists/PhotosListClickEvent.h"
@@ -14,9 +14,9 @@
 #include "model/PhotoStream.h"
 #include "model/Tag.h"
 #include "model/User.h"
-#include "runtime/Juggler.h"
-#include "runtime/Log.h"
-#include "runtime/Stage.h"
+#include "runtime/animation/Juggler.h"
+#include "runtime/core/Log.h"
+#include "runtime/display/Stage.h"
 #include "video/VideoControl.h"
 
 #include <cmath>

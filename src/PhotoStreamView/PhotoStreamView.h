@@ -4,8 +4,8 @@
 #include "controls/BackButton.h"
 #include "graphics/Control.h"
 #include "lists/PhotosList.h"
-#include "runtime/EventDispatcher.h"
-#include "runtime/Image.h"
+#include "runtime/display/Image.h"
+#include "runtime/events/EventDispatcher.h"
 
 #include <memory>
 #include <string_view>

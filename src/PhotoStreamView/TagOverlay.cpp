@@ -5,7 +5,7 @@
 #include "app/Constants.h"
 #include "model/Tag.h"
 #include "model/TagEvent.h"
-#include "runtime/Stage.h"
+#include "runtime/display/Stage.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 
 #include "graphics/Control.h"
 #include "graphics/FTELabel.h"
-#include "runtime/EventDispatcher.h"
+#include "runtime/events/EventDispatcher.h"
 
 #include <memory>
 

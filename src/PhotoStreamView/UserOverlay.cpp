@@ -1,11 +1,11 @@
 #include "PhotoStreamView/UserOverlay.h"
 
-#include "controls/ButtonTap.h"
 #include "PhotoStreamView/PhotoStreamView.h"
 #include "app/Constants.h"
+#include "controls/ButtonTap.h"
 #include "model/User.h"
 #include "model/UserEvent.h"
-#include "runtime/Stage.h"
+#include "runtime/display/Stage.h"
 #include "service/Instagram.h"
 
 #include <string>

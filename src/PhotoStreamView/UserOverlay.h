@@ -1,9 +1,9 @@
 #pragma once
 
-#include "graphics/Control.h"
 #include "controls/LabelButton.h"
+#include "graphics/Control.h"
 #include "graphics/FTELabel.h"
-#include "runtime/EventDispatcher.h"
+#include "runtime/events/EventDispatcher.h"
 
 #include <memory>
 #include <string_view>

@@ -2,16 +2,16 @@
 
 #include "SearchView/SearchViewUsersListTitleItemView.h"
 #include "app/Constants.h"
-#include "app/WindowNavigator.h"
+#include "lists/WindowNavigator.h"
 #include "controls/BackButton.h"
 #include "controls/CornerBackButton.h"
 #include "graphics/FTELabel.h"
 #include "lists/PhotoStreamsList.h"
 #include "model/User.h"
 #include "model/UsersAndTagsCache.h"
-#include "runtime/EnterFrameEvent.h"
-#include "runtime/Stage.h"
-#include "runtime/Tween.h"
+#include "runtime/animation/Tween.h"
+#include "runtime/display/Stage.h"
+#include "runtime/events/EnterFrameEvent.h"
 #include "service/Instagram.h"
 
 #include <algorithm>

@@ -3,8 +3,8 @@
 #include "SearchView/SearchView.h"
 #include "app/Constants.h"
 #include "graphics/ImageRepository.h"
-#include "runtime/Stage.h"
-#include "runtime/TouchEvent.h"
+#include "runtime/display/Stage.h"
+#include "runtime/display/TouchEvent.h"
 
 namespace halvane {
 

@@ -3,8 +3,8 @@
 #include "controls/Frame.h"
 #include "controls/ImageButton.h"
 #include "lists/TitleItemView.h"
-#include "runtime/EventDispatcher.h"
-#include "runtime/TextInput.h"
+#include "runtime/events/EventDispatcher.h"
+#include "runtime/text/TextInput.h"
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "controls/AutoSizingImage.h"
 
-#include "runtime/Event.h"
-#include "runtime/Stage.h"
+#include "runtime/display/Stage.h"
+#include "runtime/events/Event.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "runtime/EventDispatcher.h"
-#include "runtime/Image.h"
+#include "runtime/display/Image.h"
+#include "runtime/events/EventDispatcher.h"
 
 #include <limits>
 #include <memory>

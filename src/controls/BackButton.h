@@ -1,8 +1,8 @@
 #pragma once
 
 #include "controls/ImageButton.h"
-#include "runtime/KeyboardEvent.h"
-#include "runtime/Timer.h"
+#include "runtime/animation/Timer.h"
+#include "runtime/events/KeyboardEvent.h"
 
 #include <memory>
 #include <string_view>

@@ -1,8 +1,8 @@
 #include "controls/ButtonTap.h"
 
-#include "runtime/Stage.h"
-#include "runtime/TouchEvent.h"
-#include "runtime/TouchProcessor.h"
+#include "runtime/display/Stage.h"
+#include "runtime/display/TouchEvent.h"
+#include "runtime/display/TouchProcessor.h"
 
 namespace halvane {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "runtime/DisplayObject.h"
-#include "runtime/EventDispatcher.h"
+#include "runtime/display/DisplayObject.h"
+#include "runtime/events/EventDispatcher.h"
 
 #include <functional>
 

@@ -1,9 +1,9 @@
 #include "controls/CornerBackButton.h"
 
-#include "graphics/ImageRepository.h"
-#include "runtime/Stage.h"
-#include "runtime/TouchEvent.h"
 #include "app/Constants.h"
+#include "graphics/ImageRepository.h"
+#include "runtime/display/Stage.h"
+#include "runtime/display/TouchEvent.h"
 
 #include <cmath>
 

@@ -2,9 +2,9 @@
 
 #include "controls/BackButton.h"
 #include "graphics/Control.h"
-#include "runtime/EventDispatcher.h"
-#include "runtime/Image.h"
-#include "runtime/Texture.h"
+#include "runtime/display/Image.h"
+#include "runtime/events/EventDispatcher.h"
+#include "runtime/textures/Texture.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #include "controls/Frame.h"
 
-#include "runtime/Quad.h"
 #include "app/Constants.h"
+#include "runtime/display/Quad.h"
 
 #include <algorithm>
 #include <memory>

@@ -2,9 +2,9 @@
 
 #include "controls/AutoSizingImage.h"
 #include "controls/ButtonBase.h"
-#include "runtime/EventDispatcher.h"
-#include "runtime/Texture.h"
-#include "runtime/TouchEvent.h"
+#include "runtime/display/TouchEvent.h"
+#include "runtime/events/EventDispatcher.h"
+#include "runtime/textures/Texture.h"
 
 #include <limits>
 #include <memory>

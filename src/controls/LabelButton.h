@@ -3,9 +3,9 @@
 #include "controls/ButtonBase.h"
 #include "controls/Frame.h"
 #include "graphics/Label.h"
-#include "runtime/EventDispatcher.h"
-#include "runtime/Quad.h"
-#include "runtime/TouchEvent.h"
+#include "runtime/display/Quad.h"
+#include "runtime/display/TouchEvent.h"
+#include "runtime/events/EventDispatcher.h"
 
 #include <memory>
 #include <string_view>

@@ -1,11 +1,11 @@
 #include "controls/LoadingBox.h"
 
+#include "app/Constants.h"
 #include "controls/Frame.h"
 #include "controls/MessageBox.h"
 #include "graphics/FTELabel.h"
-#include "runtime/Quad.h"
-#include "runtime/Stage.h"
-#include "app/Constants.h"
+#include "runtime/display/Quad.h"
+#include "runtime/display/Stage.h"
 
 namespace halvane {
 

@@ -1,13 +1,13 @@
 #include "controls/MessageBox.h"
 
+#include "app/Constants.h"
 #include "controls/Frame.h"
 #include "controls/LabelButton.h"
 #include "graphics/FTELabel.h"
-#include "runtime/Log.h"
-#include "runtime/Quad.h"
-#include "runtime/Stage.h"
-#include "runtime/TouchEvent.h"
-#include "app/Constants.h"
+#include "runtime/core/Log.h"
+#include "runtime/display/Quad.h"
+#include "runtime/display/Stage.h"
+#include "runtime/display/TouchEvent.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "graphics/Control.h"
-#include "runtime/EventDispatcher.h"
+#include "runtime/events/EventDispatcher.h"
 
 #include <functional>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "controls/RowTouch.h"
 
-#include "runtime/TouchEvent.h"
+#include "runtime/display/TouchEvent.h"
 #include "runtime/list/ScrollList.h"
 
 namespace halvane {

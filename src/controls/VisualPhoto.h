@@ -1,8 +1,8 @@
 #pragma once
 
-#include "graphics/Control.h"
 #include "graphics/BitmapTexture.h"
-#include "runtime/Image.h"
+#include "graphics/Control.h"
+#include "runtime/display/Image.h"
 
 #include <cstdint>
 #include <memory>

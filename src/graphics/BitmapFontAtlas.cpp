@@ -1,7 +1,7 @@
 #include "graphics/BitmapFontAtlas.h"
 
-#include "runtime/TextField.h"
 #include "app/Constants.h"
+#include "runtime/text/TextField.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "runtime/Bitmap.h"
-#include "runtime/Geometry.h"
-#include "runtime/TextFormat.h"
-#include "runtime/Texture.h"
+#include "runtime/core/Geometry.h"
+#include "runtime/pixels/Bitmap.h"
+#include "runtime/text/TextFormat.h"
+#include "runtime/textures/Texture.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "graphics/BitmapFontLabel.h"
 
-#include "runtime/Image.h"
+#include "runtime/display/Image.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "runtime/Bitmap.h"
-#include "runtime/Texture.h"
+#include "runtime/pixels/Bitmap.h"
+#include "runtime/textures/Texture.h"
 
 #include <memory>
 #include <utility>

@@ -1,6 +1,6 @@
 #include "graphics/Control.h"
 
-#include "runtime/Event.h"
+#include "runtime/events/Event.h"
 
 namespace halvane {
 

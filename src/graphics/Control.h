@@ -1,7 +1,7 @@
 #pragma once
 
-#include "runtime/DisplayObjectContainer.h"
-#include "runtime/EventDispatcher.h"
+#include "runtime/display/DisplayObjectContainer.h"
+#include "runtime/events/EventDispatcher.h"
 
 #include <string_view>
 

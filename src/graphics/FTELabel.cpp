@@ -1,8 +1,8 @@
 #include "graphics/FTELabel.h"
 
-#include "graphics/TextFitter.h"
-#include "runtime/TextLayout.h"
 #include "app/Constants.h"
+#include "graphics/TextFitter.h"
+#include "runtime/text/TextLayout.h"
 
 #include <algorithm>
 #include <cmath>

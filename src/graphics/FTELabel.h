@@ -1,9 +1,9 @@
 #pragma once
 
 #include "graphics/Label.h"
-#include "runtime/Bitmap.h"
-#include "runtime/Image.h"
-#include "runtime/Texture.h"
+#include "runtime/display/Image.h"
+#include "runtime/pixels/Bitmap.h"
+#include "runtime/textures/Texture.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "graphics/FTELabel.h"
-#include "runtime/Quad.h"
+#include "runtime/display/Quad.h"
 
 namespace halvane {
 

@@ -1,7 +1,7 @@
 #include "graphics/HalvaneTitleLabel.h"
 
-#include "runtime/TextLayout.h"
 #include "app/Constants.h"
+#include "runtime/text/TextLayout.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "graphics/Label.h"
-#include "runtime/Image.h"
-#include "runtime/Texture.h"
+#include "runtime/display/Image.h"
+#include "runtime/textures/Texture.h"
 
 #include <memory>
 #include <string_view>

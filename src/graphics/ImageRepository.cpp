@@ -1,12 +1,12 @@
 #include "graphics/ImageRepository.h"
 
+#include "app/Analytics.h"
+#include "app/Constants.h"
 #include "graphics/CornerBandTexture.h"
 #include "graphics/ImageRepositoryEvent.h"
 #include "graphics/LoaderWithURLLoader.h"
-#include "runtime/HttpClient.h"
-#include "runtime/Log.h"
-#include "app/Analytics.h"
-#include "app/Constants.h"
+#include "runtime/core/Log.h"
+#include "runtime/net/HttpClient.h"
 
 #include <pugixml.hpp>
 

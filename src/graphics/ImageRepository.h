@@ -5,9 +5,9 @@
 #include "graphics/NegativeTexture.h"
 #include "graphics/SmoothQuad.h"
 #include "graphics/URLLoaderWithURL.h"
-#include "runtime/AssetManager.h"
-#include "runtime/EventDispatcher.h"
-#include "runtime/ImageDecoder.h"
+#include "runtime/events/EventDispatcher.h"
+#include "runtime/pixels/ImageDecoder.h"
+#include "runtime/textures/AssetManager.h"
 
 #include <cstdint>
 #include <filesystem>

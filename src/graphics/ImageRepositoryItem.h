@@ -1,7 +1,7 @@
 #pragma once
 
 #include "graphics/BitmapTexture.h"
-#include "runtime/Bitmap.h"
+#include "runtime/pixels/Bitmap.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "graphics/URLLoaderWithURL.h"
-#include "runtime/Bitmap.h"
-#include "runtime/ImageDecoder.h"
+#include "runtime/pixels/Bitmap.h"
+#include "runtime/pixels/ImageDecoder.h"
 
 #include <functional>
 #include <memory>

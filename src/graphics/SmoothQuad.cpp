@@ -1,6 +1,6 @@
 #include "graphics/SmoothQuad.h"
 
-#include "runtime/Bitmap.h"
+#include "runtime/pixels/Bitmap.h"
 
 namespace halvane {
 

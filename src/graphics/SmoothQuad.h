@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runtime/Texture.h"
+#include "runtime/textures/Texture.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "runtime/Geometry.h"
-#include "runtime/TextFormat.h"
-#include "runtime/TextLayout.h"
+#include "runtime/core/Geometry.h"
+#include "runtime/text/TextFormat.h"
+#include "runtime/text/TextLayout.h"
 
 #include <cstdint>
 #include <list>

@@ -1,8 +1,8 @@
 #include "graphics/TextMeasurer.h"
 
-#include "runtime/TextField.h"
-#include "runtime/TextLayout.h"
 #include "app/Constants.h"
+#include "runtime/text/TextField.h"
+#include "runtime/text/TextLayout.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "graphics/BitmapTexture.h"
-#include "runtime/HttpLoader.h"
+#include "runtime/net/HttpLoader.h"
 
 #include <cstdint>
 #include <functional>

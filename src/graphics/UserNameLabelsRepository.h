@@ -3,8 +3,8 @@
 #include "graphics/BitmapFontAtlas.h"
 #include "graphics/BitmapFontLabel.h"
 #include "graphics/Label.h"
-#include "runtime/DisplayObjectContainer.h"
-#include "runtime/Stage.h"
+#include "runtime/display/DisplayObjectContainer.h"
+#include "runtime/display/Stage.h"
 
 #include <memory>
 #include <string>

@@ -1,11 +1,11 @@
 #include "lists/MainWindowUsersListTitleItemView.h"
 
+#include "app/Constants.h"
 #include "controls/ButtonTap.h"
 #include "graphics/ImageRepository.h"
-#include "runtime/EnterFrameEvent.h"
-#include "runtime/Stage.h"
-#include "runtime/TouchEvent.h"
-#include "app/Constants.h"
+#include "runtime/display/Stage.h"
+#include "runtime/display/TouchEvent.h"
+#include "runtime/events/EnterFrameEvent.h"
 
 #include <algorithm>
 #include <numbers>

@@ -3,7 +3,7 @@
 #include "controls/ImageButton.h"
 #include "graphics/HalvaneTitleLabel.h"
 #include "lists/TitleItemView.h"
-#include "runtime/Tween.h"
+#include "runtime/animation/Tween.h"
 
 #include <functional>
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "graphics/Control.h"
 #include "lists/PhotosList.h"
-#include "runtime/Image.h"
+#include "runtime/display/Image.h"
 
 #include <memory>
 #include <string_view>

@@ -1,12 +1,12 @@
 #include "lists/PhotoStreamsList.h"
 
+#include "app/Constants.h"
 #include "controls/ScrollingManager.h"
 #include "lists/PhotoStreamsListItemRenderer.h"
 #include "lists/PhotoStreamsListPhotoStreamItem.h"
 #include "model/User.h"
-#include "runtime/Stage.h"
+#include "runtime/display/Stage.h"
 #include "runtime/list/RendererEvent.h"
-#include "app/Constants.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include "lists/PhotoStreamsListPhotoStreamItemView.h"
 #include "lists/PhotoStreamsListVerticalLayout.h"
 #include "lists/TitleItemView.h"
-#include "app/MainUsersList.h"
+#include "lists/MainUsersList.h"
 
 #include <functional>
 #include <memory>

@@ -1,9 +1,9 @@
 #include "lists/PhotoStreamsListItemRenderer.h"
 
-#include "lists/PhotoStreamsList.h"
-#include "runtime/Stage.h"
-#include "runtime/TouchEvent.h"
 #include "app/Constants.h"
+#include "lists/PhotoStreamsList.h"
+#include "runtime/display/Stage.h"
+#include "runtime/display/TouchEvent.h"
 
 namespace halvane {
 

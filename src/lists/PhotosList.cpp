@@ -10,8 +10,8 @@
 #include "model/PhotoStreamEvent.h"
 #include "model/User.h"
 #include "model/UserEvent.h"
-#include "runtime/Log.h"
-#include "runtime/TouchEvent.h"
+#include "runtime/core/Log.h"
+#include "runtime/display/TouchEvent.h"
 #include "runtime/list/HorizontalLayout.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "lists/ListBase.h"
-#include "runtime/Geometry.h"
+#include "runtime/core/Geometry.h"
 
 #include <memory>
 #include <optional>

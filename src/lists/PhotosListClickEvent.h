@@ -1,7 +1,7 @@
 #pragma once
 
-#include "runtime/DisplayObject.h"
-#include "runtime/Event.h"
+#include "runtime/display/DisplayObject.h"
+#include "runtime/events/Event.h"
 
 #include <memory>
 #include <string_view>

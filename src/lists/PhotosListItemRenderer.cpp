@@ -9,8 +9,8 @@
 #include "lists/PhotosListPhotoStreamItemView.h"
 #include "model/Photo.h"
 #include "model/PhotoStream.h"
-#include "runtime/Stage.h"
-#include "runtime/TouchEvent.h"
+#include "runtime/display/Stage.h"
+#include "runtime/display/TouchEvent.h"
 
 namespace halvane {
 

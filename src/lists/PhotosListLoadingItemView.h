@@ -1,7 +1,7 @@
 #pragma once
 
 #include "controls/ListItemRendererView.h"
-#include "runtime/Image.h"
+#include "runtime/display/Image.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/PhotoStream.h"
-#include "runtime/EventDispatcher.h"
+#include "runtime/events/EventDispatcher.h"
 
 #include <memory>
 #include <string_view>

@@ -3,8 +3,8 @@
 #include "controls/ListItemRendererView.h"
 #include "lists/PhotosListNinePhotosItem.h"
 #include "lists/PhotosListPhotoItemView.h"
-#include "runtime/Geometry.h"
-#include "runtime/Image.h"
+#include "runtime/core/Geometry.h"
+#include "runtime/display/Image.h"
 
 #include <array>
 #include <memory>

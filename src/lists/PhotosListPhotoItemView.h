@@ -4,7 +4,7 @@
 #include "controls/ListItemRendererView.h"
 #include "controls/VisualPhoto.h"
 #include "lists/PlayVideoButton.h"
-#include "runtime/Image.h"
+#include "runtime/display/Image.h"
 
 #include <memory>
 

@@ -4,8 +4,8 @@
 #include "controls/VisualPhoto.h"
 #include "graphics/FTELabel.h"
 #include "graphics/Label.h"
-#include "runtime/Image.h"
-#include "runtime/Quad.h"
+#include "runtime/display/Image.h"
+#include "runtime/display/Quad.h"
 
 #include <memory>
 #include <string>

@@ -3,7 +3,7 @@
 #include "model/Comment.h"
 #include "model/PhotoImage.h"
 #include "model/UsersAndTags.h"
-#include "runtime/EventDispatcher.h"
+#include "runtime/events/EventDispatcher.h"
 #include "service/LikeablePhoto.h"
 
 #include <nlohmann/json.hpp>

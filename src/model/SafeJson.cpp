@@ -1,6 +1,6 @@
 #include "model/SafeJson.h"
 
-#include "runtime/BoundedJson.h"
+#include "runtime/net/BoundedJson.h"
 
 #include <charconv>
 #include <climits>

@@ -3,7 +3,7 @@
 #include "model/Photo.h"
 #include "model/SafeJson.h"
 #include "model/User.h"
-#include "runtime/Utf8.h"
+#include "runtime/core/Utf8.h"
 
 #include <nlohmann/json.hpp>
 

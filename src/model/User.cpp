@@ -5,8 +5,8 @@
 #include "model/SafeJson.h"
 #include "model/StoredUsersReader.h"
 #include "model/UserEvent.h"
-#include "runtime/HttpLoader.h"
-#include "runtime/Log.h"
+#include "runtime/core/Log.h"
+#include "runtime/net/HttpLoader.h"
 #include "service/Instagram.h"
 
 #include <algorithm>

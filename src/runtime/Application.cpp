@@ -1,16 +1,16 @@
 #include "runtime/Application.h"
 
-#include "runtime/GraphicsContext.h"
-#include "runtime/KeyboardEvent.h"
-#include "runtime/Log.h"
-#include "runtime/MpvVideoService.h"
-#include "runtime/NativeOverlay.h"
-#include "runtime/PurchaseService.h"
-#include "runtime/SystemUrls.h"
-#include "runtime/Renderer.h"
-#include "runtime/Stage.h"
-#include "runtime/TreeDump.h"
-#include "runtime/Window.h"
+#include "runtime/core/Log.h"
+#include "runtime/display/NativeOverlay.h"
+#include "runtime/display/Stage.h"
+#include "runtime/display/TreeDump.h"
+#include "runtime/events/KeyboardEvent.h"
+#include "runtime/render/Renderer.h"
+#include "runtime/system/PurchaseService.h"
+#include "runtime/system/SystemUrls.h"
+#include "runtime/video/MpvVideoService.h"
+#include "runtime/window/GraphicsContext.h"
+#include "runtime/window/Window.h"
 
 #include <SDL.h>
 

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "runtime/Bitmap.h"
-#include "runtime/Clock.h"
-#include "runtime/EventDispatcher.h"
-#include "runtime/GraphicsContext.h"
-#include "runtime/Juggler.h"
-#include "runtime/Platform.h"
-#include "runtime/SdlInput.h"
-#include "runtime/TaskQueue.h"
-#include "runtime/TimerScheduler.h"
+#include "runtime/animation/Juggler.h"
+#include "runtime/animation/TimerScheduler.h"
+#include "runtime/core/Clock.h"
+#include "runtime/core/TaskQueue.h"
+#include "runtime/events/EventDispatcher.h"
+#include "runtime/input/SdlInput.h"
+#include "runtime/pixels/Bitmap.h"
+#include "runtime/system/Platform.h"
+#include "runtime/window/GraphicsContext.h"
 
 #include <nlohmann/json.hpp>
 

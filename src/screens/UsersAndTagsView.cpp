@@ -1,14 +1,14 @@
 #include "screens/UsersAndTagsView.h"
 
 #include "PhotoStreamView/CommentControl.h"
-#include "app/WindowNavigator.h"
+#include "lists/WindowNavigator.h"
 #include "controls/BackButton.h"
 #include "controls/CornerBackButton.h"
 #include "lists/PhotoStreamsList.h"
 #include "model/Tag.h"
 #include "model/User.h"
 #include "model/UsersAndTagsCache.h"
-#include "runtime/Stage.h"
+#include "runtime/display/Stage.h"
 #include "runtime/list/ListItem.h"
 #include "screens/UsersAndTagsViewPhotoStreamsListTitleItemView.h"
 
@@ -34,10 +34,10 @@ void UsersAndTagsView::initialize() {
     });
 }
 
-void UsersAndTagsView::load(const std::shared_ptr<CommentControl>& commentControl,
+void UsersAndTagsView::load(const std::shared_ptr<Control>& commentControl,
                             const std::vector<std::string>& userNames, const std::vector<std::string>& tags) {
     if (!list_) return;
-    list_->resetListDataProvider(runtime::ListItem(commentControl));
+    list_->resetListDataProvider(runtime::ListItem(std::dynamic_pointer_cast<CommentControl>(commentControl)));
     auto& cache = UsersAndTagsCache::instance();
     std::vector<std::shared_ptr<PhotoStream>> shown;
     // One strip per account or tag, even when two spellings of a name lead to the same one.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "graphics/Control.h"
-#include "runtime/EventDispatcher.h"
+#include "runtime/events/EventDispatcher.h"
 
 #include <cstdint>
 #include <memory>
@@ -14,7 +14,7 @@ class TimerScheduler;
 
 namespace halvane {
 
-class CommentControl;
+class Control;
 class CornerBackButton;
 class PhotoStreamsList;
 
@@ -30,7 +30,7 @@ public:
     explicit UsersAndTagsView(runtime::TimerScheduler& timers);
 
     void initialize() override;
-    void load(const std::shared_ptr<CommentControl>& commentControl, const std::vector<std::string>& userNames,
+    void load(const std::shared_ptr<Control>& commentControl, const std::vector<std::string>& userNames,
               const std::vector<std::string>& tags);
 
     const std::shared_ptr<PhotoStreamsList>& list() const { return list_; }

@@ -1,7 +1,7 @@
 #include "screens/UsersAndTagsViewPhotoStreamsListTitleItemView.h"
 
 #include "PhotoStreamView/PhotoOverlayTitle.h"
-#include "runtime/Stage.h"
+#include "runtime/display/Stage.h"
 #include "runtime/list/ListItem.h"
 
 namespace halvane {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "runtime/EventDispatcher.h"
-#include "runtime/Geometry.h"
+#include "runtime/core/Geometry.h"
+#include "runtime/events/EventDispatcher.h"
 #include "service/FollowableUser.h"
 #include "service/InstagramSettings.h"
 #include "service/InstagramURLLoader.h"

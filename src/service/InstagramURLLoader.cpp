@@ -1,12 +1,12 @@
 #include "service/InstagramURLLoader.h"
 
-#include "runtime/BoundedJson.h"
-#include "runtime/HttpLoader.h"
-#include "runtime/Log.h"
-#include "runtime/TaskQueue.h"
-#include "runtime/UrlEncoding.h"
-#include "service/Instagram.h"
 #include "app/Analytics.h"
+#include "runtime/core/Log.h"
+#include "runtime/core/TaskQueue.h"
+#include "runtime/net/BoundedJson.h"
+#include "runtime/net/HttpLoader.h"
+#include "runtime/net/UrlEncoding.h"
+#include "service/Instagram.h"
 
 namespace halvane {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "runtime/Event.h"
-#include "runtime/EventDispatcher.h"
-#include "runtime/HttpRequest.h"
+#include "runtime/events/Event.h"
+#include "runtime/events/EventDispatcher.h"
+#include "runtime/net/HttpRequest.h"
 
 #include <nlohmann/json.hpp>
 

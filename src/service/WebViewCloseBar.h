@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runtime/Geometry.h"
+#include "runtime/core/Geometry.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "service/WebViewCloseBarOverlay.h"
 
-#include "runtime/NativeOverlay.h"
-#include "runtime/TextLayout.h"
+#include "runtime/display/NativeOverlay.h"
+#include "runtime/text/TextLayout.h"
 
 #include <cmath>
 

@@ -4,8 +4,8 @@
 #include "app/Constants.h"
 #include "controls/LoadingBox.h"
 #include "controls/MessageBox.h"
-#include "runtime/PurchaseService.h"
-#include "runtime/Stage.h"
+#include "runtime/display/Stage.h"
+#include "runtime/system/PurchaseService.h"
 #include "shell/AppData.h"
 
 namespace halvane {

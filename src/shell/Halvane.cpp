@@ -1,16 +1,16 @@
-#include "shell/Halvane.h"
 #include "SearchView/SearchView.h"
 #include "screens/UsersAndTagsView.h"
+#include "shell/Halvane.h"
 
 #include "PhotoStreamView/PhotoStreamView.h"
 
+#include "app/Constants.h"
 #include "controls/MessageBox.h"
 #include "graphics/ImageRepository.h"
 #include "runtime/Application.h"
-#include "runtime/Log.h"
-#include "runtime/Renderer.h"
-#include "runtime/Stage.h"
-#include "app/Constants.h"
+#include "runtime/core/Log.h"
+#include "runtime/display/Stage.h"
+#include "runtime/render/Renderer.h"
 #include "video/VideoControl.h"
 
 #include <system_error>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "runtime/EventDispatcher.h"
 #include "app/Analytics.h"
+#include "runtime/events/EventDispatcher.h"
 #include "shell/AppData.h"
 #include "shell/MainWindow.h"
 

@@ -1,9 +1,10 @@
-#include "shell/MainWindow.h"
 #include "PhotoStreamView/PhotoStreamView.h"
 #include "SearchView/SearchView.h"
 #include "screens/UsersAndTagsView.h"
+#include "shell/MainWindow.h"
 #include "video/VideoControl.h"
 
+#include "app/Constants.h"
 #include "graphics/Control.h"
 #include "graphics/FTELabel.h"
 #include "graphics/ImageRepository.h"
@@ -18,16 +19,15 @@
 #include "model/User.h"
 #include "model/UsersAndTagsCache.h"
 #include "runtime/Application.h"
-#include "runtime/Fonts.h"
-#include "runtime/HttpClient.h"
-#include "runtime/Juggler.h"
-#include "runtime/KeyboardEvent.h"
-#include "runtime/NativeOverlay.h"
-#include "runtime/Quad.h"
-#include "runtime/Stage.h"
-#include "runtime/Tween.h"
+#include "runtime/animation/Juggler.h"
+#include "runtime/animation/Tween.h"
+#include "runtime/display/NativeOverlay.h"
+#include "runtime/display/Quad.h"
+#include "runtime/display/Stage.h"
+#include "runtime/events/KeyboardEvent.h"
+#include "runtime/net/HttpClient.h"
+#include "runtime/text/Fonts.h"
 #include "service/Instagram.h"
-#include "app/Constants.h"
 #include "shell/Contribution.h"
 #include "shell/Prompts.h"
 #include "shell/RefreshCycle.h"
@@ -148,7 +148,7 @@ void MainWindow::showSearchView() {
 
 void MainWindow::hideSearchView() { hideScreen(); }
 
-void MainWindow::showUsersAndTagsView(const std::shared_ptr<CommentControl>& commentControl,
+void MainWindow::showUsersAndTagsView(const std::shared_ptr<Control>& commentControl,
                                       const std::vector<std::string>& userNames, const std::vector<std::string>& tags) {
     if (displayStack_.empty() || !commentControl || !stage() || !beginTransition()) return;
     auto screen = std::make_shared<UsersAndTagsView>(services_.application.timers());

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/WindowNavigator.h"
-#include "runtime/DisplayObjectContainer.h"
-#include "runtime/EventDispatcher.h"
+#include "lists/WindowNavigator.h"
+#include "runtime/display/DisplayObjectContainer.h"
+#include "runtime/events/EventDispatcher.h"
 #include "service/InstagramSettings.h"
 
 #include <filesystem>
@@ -107,7 +107,7 @@ public:
     void hidePhotoView(bool returnToMainWindow = false) override { hideScreen(returnToMainWindow); }
     void showSearchView() override;
     void hideSearchView() override;
-    void showUsersAndTagsView(const std::shared_ptr<CommentControl>& commentControl,
+    void showUsersAndTagsView(const std::shared_ptr<Control>& commentControl,
                               const std::vector<std::string>& userNames, const std::vector<std::string>& tags) override;
     void hideUsersAndTagsView(bool returnToMainWindow = false) override { hideScreen(returnToMainWindow); }
 

@@ -3,7 +3,7 @@
 #include "app/Analytics.h"
 #include "app/Constants.h"
 #include "controls/MessageBox.h"
-#include "runtime/SystemUrls.h"
+#include "runtime/system/SystemUrls.h"
 #include "shell/AppData.h"
 #include "shell/Contribution.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runtime/EventDispatcher.h"
+#include "runtime/events/EventDispatcher.h"
 
 #include <nlohmann/json.hpp>
 

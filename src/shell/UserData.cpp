@@ -1,7 +1,7 @@
 #include "shell/UserData.h"
 
-#include "runtime/LocalDatabase.h"
-#include "runtime/SharedObjectStore.h"
+#include "runtime/store/LocalDatabase.h"
+#include "runtime/store/SharedObjectStore.h"
 
 #include <stdexcept>
 

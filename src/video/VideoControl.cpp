@@ -3,12 +3,12 @@
 #include "app/Constants.h"
 #include "controls/MessageBox.h"
 #include "runtime/Application.h"
-#include "runtime/KeyboardEvent.h"
-#include "runtime/Log.h"
-#include "runtime/NativeOverlay.h"
-#include "runtime/Renderer.h"
-#include "runtime/Stage.h"
-#include "runtime/VideoPlane.h"
+#include "runtime/core/Log.h"
+#include "runtime/display/NativeOverlay.h"
+#include "runtime/display/Stage.h"
+#include "runtime/events/KeyboardEvent.h"
+#include "runtime/render/Renderer.h"
+#include "runtime/video/VideoPlane.h"
 
 #include <cmath>
 #include <filesystem>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "runtime/Bitmap.h"
-#include "runtime/EventDispatcher.h"
-#include "runtime/Geometry.h"
-#include "runtime/VideoStream.h"
+#include "runtime/core/Geometry.h"
+#include "runtime/events/EventDispatcher.h"
+#include "runtime/pixels/Bitmap.h"
+#include "runtime/video/VideoStream.h"
 
 #include <cstdint>
 #include <memory>

@@ -4,15 +4,15 @@
 // stand-in service that also hosts the images, with a stand-in for the owning screen and a window
 // that records what it is asked to open.
 
-#include "app/WindowNavigator.h"
+#include "PhotoStreamView/PhotoStreamScreen.h"
+#include "lists/WindowNavigator.h"
 #include "lists/ListsFixture.h"
 #include "model/Comment.h"
 #include "model/UsersAndTagsCache.h"
-#include "PhotoStreamView/PhotoStreamScreen.h"
-#include "runtime/EncryptedLocalStore.h"
-#include "runtime/HeadlessWebView.h"
-#include "runtime/HttpEvents.h"
-#include "runtime/LocalDatabase.h"
+#include "runtime/net/HttpEvents.h"
+#include "runtime/store/EncryptedLocalStore.h"
+#include "runtime/store/LocalDatabase.h"
+#include "runtime/web/HeadlessWebView.h"
 #include "service/Instagram.h"
 #include "support/TestPaths.h"
 
@@ -48,7 +48,7 @@ public:
     void hidePhotoView(bool) override {}
     void showSearchView() override {}
     void hideSearchView() override {}
-    void showUsersAndTagsView(const std::shared_ptr<CommentControl>& control, const std::vector<std::string>& userNames,
+    void showUsersAndTagsView(const std::shared_ptr<Control>& control, const std::vector<std::string>& userNames,
                               const std::vector<std::string>& tags) override {
         mentions.push_back({control, userNames, tags});
     }
@@ -61,7 +61,7 @@ public:
         std::shared_ptr<Photo> photo;
     };
     struct Mentions {
-        std::shared_ptr<CommentControl> control;
+        std::shared_ptr<Control> control;
         std::vector<std::string> userNames;
         std::vector<std::string> tags;
     };

@@ -7,7 +7,7 @@
 #include "service/InstagramFixture.h"
 
 #include "PhotoStreamView/PhotoStreamView.h"
-#include "app/WindowNavigator.h"
+#include "lists/WindowNavigator.h"
 #include "controls/MessageBox.h"
 #include "controls/ScrollingManager.h"
 #include "graphics/ImageRepository.h"
@@ -18,7 +18,7 @@
 #include "model/User.h"
 #include "model/UsersAndTagsCache.h"
 #include "runtime/Application.h"
-#include "runtime/Stage.h"
+#include "runtime/display/Stage.h"
 #include "support/FakeVideoService.h"
 #include "support/TestApp.h"
 #include "video/VideoControl.h"
@@ -42,7 +42,7 @@ public:
     void hidePhotoView(bool returnToMainWindow) override { hides.push_back(returnToMainWindow); }
     void showSearchView() override {}
     void hideSearchView() override {}
-    void showUsersAndTagsView(const std::shared_ptr<CommentControl>&, const std::vector<std::string>&,
+    void showUsersAndTagsView(const std::shared_ptr<Control>&, const std::vector<std::string>&,
                               const std::vector<std::string>&) override {}
     void hideUsersAndTagsView(bool) override {}
     bool inTransition() const override { return false; }

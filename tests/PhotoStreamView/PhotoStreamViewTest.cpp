@@ -5,9 +5,9 @@
 #include "PhotoStreamView/TagOverlay.h"
 #include "PhotoStreamView/UserOverlay.h"
 #include "lists/PhotosListClickEvent.h"
-#include "runtime/Juggler.h"
 #include "lists/PlayVideoButton.h"
-#include "runtime/KeyboardEvent.h"
+#include "runtime/animation/Juggler.h"
+#include "runtime/events/KeyboardEvent.h"
 
 #include <cmath>
 

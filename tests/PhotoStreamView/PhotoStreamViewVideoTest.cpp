@@ -2,8 +2,8 @@
 
 #include "lists/PhotosListClickEvent.h"
 #include "lists/PlayVideoButton.h"
-#include "runtime/Image.h"
-#include "runtime/VideoStream.h"
+#include "runtime/display/Image.h"
+#include "runtime/video/VideoStream.h"
 
 namespace halvane::test {
 namespace {

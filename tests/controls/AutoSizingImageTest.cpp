@@ -1,8 +1,8 @@
 #include "controls/AutoSizingImage.h"
 
-#include "runtime/Bitmap.h"
-#include "runtime/Stage.h"
-#include "runtime/Texture.h"
+#include "runtime/display/Stage.h"
+#include "runtime/pixels/Bitmap.h"
+#include "runtime/textures/Texture.h"
 
 #include "support/StageHarness.h"
 

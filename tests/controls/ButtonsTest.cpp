@@ -3,9 +3,9 @@
 #include "controls/LabelButton.h"
 
 #include "graphics/ImageFixtures.h"
-#include "runtime/KeyboardEvent.h"
-#include "runtime/Stage.h"
-#include "runtime/TimerScheduler.h"
+#include "runtime/animation/TimerScheduler.h"
+#include "runtime/display/Stage.h"
+#include "runtime/events/KeyboardEvent.h"
 #include "support/StageHarness.h"
 #include "support/TreeQueries.h"
 

@@ -1,8 +1,8 @@
 #include "controls/Frame.h"
 
-#include "runtime/Quad.h"
-#include "runtime/Stage.h"
 #include "app/Constants.h"
+#include "runtime/display/Quad.h"
+#include "runtime/display/Stage.h"
 
 #include "support/StageHarness.h"
 

@@ -1,9 +1,9 @@
 #include "controls/LoadingBox.h"
 
+#include "app/Constants.h"
 #include "controls/Frame.h"
 #include "graphics/FTELabel.h"
-#include "runtime/Quad.h"
-#include "app/Constants.h"
+#include "runtime/display/Quad.h"
 #include "support/TestApp.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 #include "controls/MessageBox.h"
 
+#include "app/Constants.h"
 #include "controls/Frame.h"
 #include "controls/LabelButton.h"
 #include "graphics/FTELabel.h"
-#include "runtime/Quad.h"
-#include "app/Constants.h"
+#include "runtime/display/Quad.h"
 #include "support/TestApp.h"
 #include "support/TreeQueries.h"
 

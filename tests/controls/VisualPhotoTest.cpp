@@ -1,7 +1,7 @@
 #include "controls/VisualPhoto.h"
 
 #include "graphics/ImageFixtures.h"
-#include "runtime/Stage.h"
+#include "runtime/display/Stage.h"
 #include "support/StageHarness.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "graphics/BitmapFontLabel.h"
 
 #include "LabelStage.h"
-#include "runtime/Image.h"
+#include "runtime/display/Image.h"
 
 #include <vector>
 

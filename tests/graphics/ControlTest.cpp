@@ -1,7 +1,7 @@
 #include "graphics/Control.h"
 
-#include "runtime/Quad.h"
-#include "runtime/Stage.h"
+#include "runtime/display/Quad.h"
+#include "runtime/display/Stage.h"
 
 #include "support/RecordingRenderSupport.h"
 #include "support/StageHarness.h"

@@ -2,8 +2,8 @@
 #include "graphics/FTELabelWithUsersAndTags.h"
 
 #include "LabelStage.h"
-#include "runtime/Quad.h"
-#include "runtime/TextLayout.h"
+#include "runtime/display/Quad.h"
+#include "runtime/text/TextLayout.h"
 
 using halvane::FTELabel;
 using halvane::FTELabelWithUsersAndTags;

@@ -4,12 +4,12 @@
 #include "controls/CornerBackButton.h"
 #include "controls/VisualPhoto.h"
 #include "graphics/ImageFixtures.h"
-#include "runtime/GraphicsContext.h"
-#include "runtime/Image.h"
-#include "runtime/Quad.h"
-#include "runtime/Renderer.h"
-#include "runtime/Stage.h"
-#include "runtime/TimerScheduler.h"
+#include "runtime/animation/TimerScheduler.h"
+#include "runtime/display/Image.h"
+#include "runtime/display/Quad.h"
+#include "runtime/display/Stage.h"
+#include "runtime/render/Renderer.h"
+#include "runtime/window/GraphicsContext.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "graphics/HalvaneTitleLabel.h"
 
 #include "LabelStage.h"
-#include "runtime/TextLayout.h"
+#include "runtime/text/TextLayout.h"
 
 using halvane::Constants;
 using halvane::HalvaneTitleLabel;

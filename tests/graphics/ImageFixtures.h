@@ -5,13 +5,13 @@
 // markup, no answer at all, bytes that are no image, a header that declares a huge image, and a
 // download that waits.
 
-#include "graphics/ImageRepository.h"
-#include "photoservice/PhotoService.h"
-#include "runtime/HttpClient.h"
-#include "runtime/Log.h"
-#include "runtime/TaskQueue.h"
 #include "app/Analytics.h"
 #include "app/Constants.h"
+#include "graphics/ImageRepository.h"
+#include "photoservice/PhotoService.h"
+#include "runtime/core/Log.h"
+#include "runtime/core/TaskQueue.h"
+#include "runtime/net/HttpClient.h"
 #include "support/LoopbackServer.h"
 #include "support/RecordingAnalyticsService.h"
 #include "support/RunUntil.h"

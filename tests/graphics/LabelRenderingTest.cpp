@@ -3,9 +3,9 @@
 #include "graphics/UserNameLabelsRepository.h"
 
 #include "LabelStage.h"
-#include "runtime/GraphicsContext.h"
-#include "runtime/Quad.h"
-#include "runtime/Renderer.h"
+#include "runtime/display/Quad.h"
+#include "runtime/render/Renderer.h"
+#include "runtime/window/GraphicsContext.h"
 
 using namespace halvane;
 

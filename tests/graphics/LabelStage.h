@@ -1,7 +1,7 @@
 #pragma once
 
-#include "runtime/Stage.h"
 #include "app/Constants.h"
+#include "runtime/display/Stage.h"
 
 #include <gtest/gtest.h>
 

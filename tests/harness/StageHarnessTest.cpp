@@ -1,7 +1,7 @@
-#include "runtime/DisplayObjectContainer.h"
-#include "runtime/KeyboardEvent.h"
-#include "runtime/Quad.h"
-#include "runtime/TouchEvent.h"
+#include "runtime/display/DisplayObjectContainer.h"
+#include "runtime/display/Quad.h"
+#include "runtime/display/TouchEvent.h"
+#include "runtime/events/KeyboardEvent.h"
 
 #include "support/StageHarness.h"
 #include "support/TreeQueries.h"

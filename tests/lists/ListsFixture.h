@@ -11,7 +11,7 @@
 #include "model/PhotoStreamEvent.h"
 #include "model/Tag.h"
 #include "model/User.h"
-#include "runtime/Stage.h"
+#include "runtime/display/Stage.h"
 #include "support/StageHarness.h"
 
 #include <gtest/gtest.h>

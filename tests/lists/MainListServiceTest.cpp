@@ -11,8 +11,8 @@
 #include "lists/PhotoStreamsListItemRenderer.h"
 #include "lists/PhotosListNinePhotosItemView.h"
 #include "model/PhotoStreamEvent.h"
-#include "runtime/Quad.h"
-#include "runtime/Stage.h"
+#include "runtime/display/Quad.h"
+#include "runtime/display/Stage.h"
 #include "support/TestApp.h"
 
 #include <algorithm>

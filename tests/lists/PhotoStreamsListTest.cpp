@@ -1,12 +1,12 @@
 #include "lists/PhotoStreamsList.h"
 
 #include "ListsFixture.h"
+#include "app/Constants.h"
 #include "lists/PhotoStreamsListItemRenderer.h"
 #include "lists/PhotoStreamsListPhotoStreamItem.h"
 #include "lists/PhotoStreamsListVerticalLayout.h"
-#include "runtime/NativeOverlay.h"
-#include "runtime/SdlInput.h"
-#include "app/Constants.h"
+#include "runtime/display/NativeOverlay.h"
+#include "runtime/input/SdlInput.h"
 
 #include <SDL.h>
 

@@ -1,11 +1,11 @@
 #include "graphics/Control.h"
-#include "runtime/EnterFrameEvent.h"
-#include "runtime/KeyboardEvent.h"
-#include "runtime/NativeOverlay.h"
-#include "runtime/Quad.h"
-#include "runtime/Renderer.h"
-#include "runtime/Timer.h"
-#include "runtime/TouchEvent.h"
+#include "runtime/animation/Timer.h"
+#include "runtime/display/NativeOverlay.h"
+#include "runtime/display/Quad.h"
+#include "runtime/display/TouchEvent.h"
+#include "runtime/events/EnterFrameEvent.h"
+#include "runtime/events/KeyboardEvent.h"
+#include "runtime/render/Renderer.h"
 #include "support/TestApp.h"
 
 #include <SDL.h>

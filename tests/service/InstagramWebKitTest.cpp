@@ -1,9 +1,9 @@
 #include "service/Instagram.h"
 
 #include "model/User.h"
-#include "runtime/EncryptedLocalStore.h"
-#include "runtime/LocalDatabase.h"
-#include "runtime/WebKitView.h"
+#include "runtime/store/EncryptedLocalStore.h"
+#include "runtime/store/LocalDatabase.h"
+#include "runtime/web/WebKitView.h"
 #include "service/WebViewCloseBar.h"
 #include "support/ServiceFixture.h"
 #include "support/TestPaths.h"

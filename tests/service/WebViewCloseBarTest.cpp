@@ -1,8 +1,8 @@
 #include "service/WebViewCloseBar.h"
 
-#include "runtime/NativeOverlay.h"
-#include "service/WebViewCloseBarOverlay.h"
 #include "app/Constants.h"
+#include "runtime/display/NativeOverlay.h"
+#include "service/WebViewCloseBarOverlay.h"
 
 #include <gtest/gtest.h>
 

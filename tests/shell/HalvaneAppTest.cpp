@@ -1,5 +1,5 @@
 // The halvane binary, started as a user would, headless.
-#include "runtime/Bitmap.h"
+#include "runtime/pixels/Bitmap.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>

@@ -2,12 +2,12 @@
 
 #include "PhotoStreamView/PhotoStreamView.h"
 
+#include "app/Constants.h"
 #include "controls/MessageBox.h"
 #include "graphics/FTELabel.h"
 #include "graphics/ImageRepository.h"
-#include "runtime/Renderer.h"
+#include "runtime/render/Renderer.h"
 #include "shell/AppData.h"
-#include "app/Constants.h"
 #include "shell/ShellFixture.h"
 #include "support/TreeQueries.h"
 

@@ -6,7 +6,7 @@
 #include "controls/LoadingBox.h"
 #include "controls/MessageBox.h"
 #include "graphics/FTELabel.h"
-#include "runtime/LocalDatabase.h"
+#include "runtime/store/LocalDatabase.h"
 #include "shell/AppData.h"
 #include "shell/Contribution.h"
 #include "support/RecordingAnalyticsService.h"

@@ -6,16 +6,16 @@
 #include "controls/MessageBox.h"
 #include "graphics/ImageRepository.h"
 #include "graphics/ImageRepositoryEvent.h"
+#include "lists/PhotoStreamsList.h"
 #include "model/Photo.h"
 #include "model/User.h"
-#include "lists/PhotoStreamsList.h"
 #include "service/Instagram.h"
 #include "service/WebViewCloseBar.h"
 #include "shell/MainWindow.h"
 #include "shell/RefreshCycle.h"
 #include "shell/UserData.h"
 
-#include "runtime/LocalDatabase.h"
+#include "runtime/store/LocalDatabase.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

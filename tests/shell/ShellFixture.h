@@ -4,14 +4,14 @@
 // thread's queue, the stores, and a recording analytics service (which only hears anything when the
 // platform says "Android" or "iOS").
 
-#include "controls/MessageBox.h"
-#include "runtime/EncryptedLocalStore.h"
-#include "runtime/HttpClient.h"
-#include "runtime/LocalDatabase.h"
-#include "runtime/Platform.h"
-#include "runtime/WebView.h"
-#include "service/InstagramSettings.h"
 #include "app/Constants.h"
+#include "controls/MessageBox.h"
+#include "runtime/net/HttpClient.h"
+#include "runtime/store/EncryptedLocalStore.h"
+#include "runtime/store/LocalDatabase.h"
+#include "runtime/system/Platform.h"
+#include "runtime/web/WebView.h"
+#include "service/InstagramSettings.h"
 #include "shell/Halvane.h"
 #include "shell/MainWindow.h"
 #include "support/RecordingAnalyticsService.h"

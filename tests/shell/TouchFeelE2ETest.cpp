@@ -3,16 +3,16 @@
 // rests before lifting throws nothing, and the content follows the finger less the threshold.
 #include "support/RefreshApp.h"
 
+#include "app/Constants.h"
+#include "cli/ScriptPlayer.h"
+#include "lists/Negative.h"
 #include "lists/PhotoStreamsList.h"
 #include "lists/PhotoStreamsListItemRenderer.h"
 #include "lists/PhotoStreamsListPhotoStreamItemView.h"
-#include "lists/Negative.h"
 #include "lists/PhotosList.h"
-#include "runtime/ScriptPlayer.h"
-#include "runtime/Stage.h"
+#include "runtime/display/Stage.h"
 #include "runtime/scroll/DragThreshold.h"
 #include "shell/MainWindow.h"
-#include "app/Constants.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,7 @@ protected:
     }
 
     void play(const std::string& tour) {
-        auto script = runtime::ScriptPlayer::parse(tour, "tour");
+        auto script = cli::ScriptPlayer::parse(tour, "tour");
         script.start(app->app.app(), false);
         ASSERT_TRUE(app->framesUntil([&] { return script.finished(); }));
         settle();

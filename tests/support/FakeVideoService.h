@@ -1,7 +1,7 @@
 #pragma once
 
-#include "runtime/VideoPlane.h"
-#include "runtime/VideoStream.h"
+#include "runtime/video/VideoPlane.h"
+#include "runtime/video/VideoStream.h"
 
 #include <memory>
 #include <optional>

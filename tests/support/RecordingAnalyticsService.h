@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runtime/AnalyticsService.h"
+#include "runtime/system/AnalyticsService.h"
 
 #include <optional>
 #include <string>

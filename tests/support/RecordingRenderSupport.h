@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runtime/RenderSupport.h"
+#include "runtime/display/RenderSupport.h"
 
 #include <cstdint>
 #include <vector>

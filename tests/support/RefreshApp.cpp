@@ -1,13 +1,13 @@
 #include "support/RefreshApp.h"
 
+#include "app/Constants.h"
 #include "controls/MessageBox.h"
 #include "graphics/FTELabel.h"
 #include "model/User.h"
-#include "runtime/EncryptedLocalStore.h"
-#include "runtime/HeadlessWebView.h"
-#include "runtime/LocalDatabase.h"
-#include "runtime/Platform.h"
-#include "app/Constants.h"
+#include "runtime/store/EncryptedLocalStore.h"
+#include "runtime/store/LocalDatabase.h"
+#include "runtime/system/Platform.h"
+#include "runtime/web/HeadlessWebView.h"
 #include "shell/Halvane.h"
 #include "shell/MainWindow.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "photoservice/PhotoService.h"
-#include "runtime/EventDispatcher.h"
-#include "runtime/HttpClient.h"
+#include "runtime/events/EventDispatcher.h"
+#include "runtime/net/HttpClient.h"
 #include "support/RecordingAnalyticsService.h"
 #include "support/TestApp.h"
 #include "support/TestPaths.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runtime/TaskQueue.h"
+#include "runtime/core/TaskQueue.h"
 
 #include <functional>
 

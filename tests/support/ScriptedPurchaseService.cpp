@@ -1,6 +1,6 @@
 #include "support/ScriptedPurchaseService.h"
 
-#include "runtime/TaskQueue.h"
+#include "runtime/core/TaskQueue.h"
 
 #include <algorithm>
 

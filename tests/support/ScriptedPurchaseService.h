@@ -1,7 +1,7 @@
 #pragma once
 
-#include "runtime/PurchaseService.h"
-#include "runtime/SystemUrls.h"
+#include "runtime/system/PurchaseService.h"
+#include "runtime/system/SystemUrls.h"
 
 #include <memory>
 #include <string>

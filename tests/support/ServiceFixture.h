@@ -1,8 +1,8 @@
 #pragma once
 
 #include "photoservice/PhotoService.h"
-#include "runtime/HttpClient.h"
-#include "runtime/TaskQueue.h"
+#include "runtime/core/TaskQueue.h"
+#include "runtime/net/HttpClient.h"
 
 #include <chrono>
 #include <condition_variable>

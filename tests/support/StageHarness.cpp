@@ -1,6 +1,6 @@
 #include "support/StageHarness.h"
 
-#include "runtime/KeyboardEvent.h"
+#include "runtime/events/KeyboardEvent.h"
 
 namespace halvane::test {
 

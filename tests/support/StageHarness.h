@@ -1,7 +1,7 @@
 #pragma once
 
-#include "runtime/Geometry.h"
-#include "runtime/Stage.h"
+#include "runtime/core/Geometry.h"
+#include "runtime/display/Stage.h"
 
 #include <memory>
 #include <optional>

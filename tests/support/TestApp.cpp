@@ -1,6 +1,6 @@
 #include "support/TestApp.h"
 
-#include "runtime/KeyboardEvent.h"
+#include "runtime/events/KeyboardEvent.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "runtime/Application.h"
-#include "runtime/Clock.h"
-#include "runtime/Geometry.h"
-#include "runtime/Stage.h"
+#include "runtime/core/Clock.h"
+#include "runtime/core/Geometry.h"
+#include "runtime/display/Stage.h"
 
 #include <filesystem>
 #include <memory>

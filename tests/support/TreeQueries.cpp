@@ -1,6 +1,6 @@
 #include "support/TreeQueries.h"
 
-#include "runtime/DisplayObjectContainer.h"
+#include "runtime/display/DisplayObjectContainer.h"
 
 namespace halvane::test {
 

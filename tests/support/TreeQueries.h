@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runtime/DisplayObject.h"
+#include "runtime/display/DisplayObject.h"
 
 #include <functional>
 #include <string_view>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runtime/Event.h"
+#include "runtime/events/Event.h"
 
 #include <string_view>
 

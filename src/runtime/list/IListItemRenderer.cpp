@@ -1,6 +1,6 @@
 #include "runtime/list/IListItemRenderer.h"
 
-#include "runtime/DisplayObject.h"
+#include "runtime/display/DisplayObject.h"
 
 namespace halvane::runtime {
 

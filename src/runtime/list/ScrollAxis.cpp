@@ -1,6 +1,6 @@
 #include "runtime/list/ScrollAxis.h"
 
-#include "runtime/Transitions.h"
+#include "runtime/animation/Transitions.h"
 #include "runtime/scroll/PageSnap.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "runtime/list/ScrollList.h"
 
-#include "runtime/EnterFrameEvent.h"
-#include "runtime/Stage.h"
-#include "runtime/TouchEvent.h"
+#include "runtime/display/Stage.h"
+#include "runtime/display/TouchEvent.h"
+#include "runtime/events/EnterFrameEvent.h"
 #include "runtime/list/StageReach.h"
 #include "runtime/scroll/PageSnap.h"
 

@@ -1,6 +1,6 @@
 #include "runtime/list/WheelScrolling.h"
 
-#include "runtime/Stage.h"
+#include "runtime/display/Stage.h"
 #include "runtime/list/ScrollList.h"
 
 namespace halvane::runtime {

@@ -1,6 +1,6 @@
 #include "runtime/scroll/ElasticEdge.h"
 
-#include "runtime/Transitions.h"
+#include "runtime/animation/Transitions.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "runtime/DisplayObjectContainer.h"
-#include "runtime/Quad.h"
-#include "runtime/Stage.h"
-#include "runtime/TouchEvent.h"
+#include "runtime/display/DisplayObjectContainer.h"
+#include "runtime/display/Quad.h"
+#include "runtime/display/Stage.h"
+#include "runtime/display/TouchEvent.h"
 #include "runtime/list/HorizontalLayout.h"
 #include "runtime/list/IListItemRenderer.h"
 #include "runtime/list/ListCollection.h"

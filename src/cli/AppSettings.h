@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace halvane::cli {
+
+// What the command line asked for. Unset values take the app's built-in defaults.
+struct AppSettings {
+    static constexpr int DEFAULT_WIDTH = 540;
+    static constexpr int DEFAULT_HEIGHT = 960;
+
+    int width = DEFAULT_WIDTH;
+    int height = DEFAULT_HEIGHT;
+    bool headless = false;
+    bool showHelp = false;
+    // How long the run lasts; without either it lasts until quit (or, with a script, to its end).
+    std::optional<long long> frames;
+    std::optional<double> seconds;
+    // Written when the run ends.
+    std::optional<std::filesystem::path> screenshot;
+    std::optional<std::filesystem::path> dumpTree;
+    std::optional<std::filesystem::path> script;
+
+    std::optional<std::filesystem::path> dataDir;
+    std::optional<std::string> apiHost;
+    std::optional<std::string> webHost;
+    std::optional<std::string> clientId;
+    std::optional<std::string> redirectUrl;
+    std::optional<std::uint64_t> serviceSeed;
+};
+
+}  // namespace halvane::cli

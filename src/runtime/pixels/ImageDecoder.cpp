@@ -1,0 +1,416 @@
+#include "runtime/pixels/ImageDecoder.h"
+
+#include "runtime/core/Log.h"
+#include "runtime/core/TaskQueue.h"
+#include "runtime/pixels/PixelConversion.h"
+
+// jpeglib.h needs FILE and size_t declared first.
+#include <cstdio>
+#include <jpeglib.h>
+#include <png.h>
+#include <webp/decode.h>
+
+#include <condition_variable>
+#include <csetjmp>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+namespace halvane::runtime {
+namespace {
+
+// A damaged JPEG warns once per bad spot; past this many it is not worth showing.
+constexpr int MAX_JPEG_WARNINGS = 64;
+// Progressive files may hold any number of scans, each a full pass over the image.
+constexpr int MAX_JPEG_SCANS = 500;
+
+std::optional<ImageHeader::Format> sniff(std::string_view b) {
+    static constexpr unsigned char png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (b.size() >= 8 && std::memcmp(b.data(), png, 8) == 0) return ImageHeader::Format::Png;
+    if (b.size() >= 3 && std::uint8_t(b[0]) == 0xFF && std::uint8_t(b[1]) == 0xD8 && std::uint8_t(b[2]) == 0xFF)
+        return ImageHeader::Format::Jpeg;
+    if (b.size() >= 12 && b.substr(0, 4) == "RIFF" && b.substr(8, 4) == "WEBP") return ImageHeader::Format::Webp;
+    return std::nullopt;
+}
+
+bool fits(std::uint64_t width, std::uint64_t height) {
+    return width > 0 && height > 0 && width <= std::uint64_t(ImageDecoder::MAX_DIMENSION) &&
+           height <= std::uint64_t(ImageDecoder::MAX_DIMENSION);
+}
+
+void logRefusedSize(std::uint64_t width, std::uint64_t height) {
+    log::debug("image refused: it declares " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
+}
+
+// The bytes of the image's top-left pixel inside a bitmap with a border.
+std::uint8_t* imageOrigin(Bitmap& bitmap, int border) {
+    return bitmap.data() + std::size_t(border) * std::size_t(bitmap.stride()) + std::size_t(border) * 4;
+}
+
+// The codecs give straight alpha; bitmaps hold premultiplied pixels.
+void premultiply(Bitmap& bitmap, int border, int width, int height) {
+    std::uint8_t* origin = imageOrigin(bitmap, border);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(origin + std::size_t(y) * std::size_t(bitmap.stride()));
+        for (int x = 0; x < width; ++x) {
+            if ((row[x] >> 24) != 0xFF) row[x] = premultipliedFromStraight(row[x]);
+        }
+    }
+}
+
+// --- PNG: libpng's simplified reader, which reads from memory and stops at its end -------------
+
+// libpng allocates what a chunk claims (up to 2 GB) before it finds the bytes missing; a chunk that
+// claims more than the file still holds is refused before libpng sees it.
+bool pngChunksFit(std::string_view b) {
+    std::size_t at = 8;
+    while (b.size() - at >= 8) {
+        const std::uint64_t length = (std::uint64_t(std::uint8_t(b[at])) << 24) | (std::uint64_t(std::uint8_t(b[at + 1])) << 16) |
+                                     (std::uint64_t(std::uint8_t(b[at + 2])) << 8) | std::uint8_t(b[at + 3]);
+        if (length + 12 > b.size() - at) return false;
+        if (b.substr(at + 4, 4) == "IEND") return true;
+        at += std::size_t(length) + 12;
+    }
+    return true;
+}
+
+struct PngImage {
+    png_image image{};
+    PngImage() { image.version = PNG_IMAGE_VERSION; }
+    ~PngImage() { png_image_free(&image); }
+    PngImage(const PngImage&) = delete;
+    PngImage& operator=(const PngImage&) = delete;
+    bool begin(std::string_view bytes) {
+        if (!pngChunksFit(bytes)) {
+            std::snprintf(image.message, sizeof image.message, "a chunk claims more bytes than follow");
+            return false;
+        }
+        return png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()) != 0;
+    }
+};
+
+Bitmap decodePng(std::string_view bytes, int border) {
+    PngImage png;
+    if (!png.begin(bytes)) {
+        log::debug(std::string("image cannot be decoded: ") + png.image.message);
+        return {};
+    }
+    const std::uint32_t width = png.image.width, height = png.image.height;
+    if (!fits(width, height)) {
+        logRefusedSize(width, height);
+        return {};
+    }
+    // Little-endian B, G, R, A bytes are the bitmap's 0xAARRGGBB words.
+    png.image.format = PNG_FORMAT_BGRA;
+    Bitmap bitmap(int(width) + 2 * border, int(height) + 2 * border);
+    if (bitmap.isNull()) return {};
+    if (!png_image_finish_read(&png.image, nullptr, imageOrigin(bitmap, border), bitmap.stride(), nullptr)) {
+        log::debug(std::string("image cannot be decoded: ") + png.image.message);
+        return {};
+    }
+    premultiply(bitmap, border, int(width), int(height));
+    return bitmap;
+}
+
+// --- JPEG: libjpeg, its errors turned into a jump back, its messages counted, not printed -------
+
+struct JpegErrors {
+    jpeg_error_mgr manager;  // first, so libjpeg's pointer to it is one to the whole
+    std::jmp_buf jump;
+    int warnings;
+};
+
+[[noreturn]] void jpegFail(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1); }
+
+void jpegMessage(j_common_ptr info, int level) {
+    if (level >= 0) return;  // traces
+    if (++reinterpret_cast<JpegErrors*>(info->err)->warnings > MAX_JPEG_WARNINGS) jpegFail(info);
+}
+
+void jpegSilence(j_common_ptr) {}
+
+void jpegProgress(j_common_ptr info) {
+    if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > MAX_JPEG_SCANS) jpegFail(info);
+}
+
+struct JpegSession {
+    jpeg_decompress_struct info{};
+    JpegErrors errors{};
+    jpeg_progress_mgr progress{};
+    JpegSession() = default;
+    JpegSession(const JpegSession&) = delete;
+    JpegSession& operator=(const JpegSession&) = delete;
+    ~JpegSession() { jpeg_destroy_decompress(&info); }  // safe on a zeroed or half-made struct
+};
+
+// These two may be left by a jump, so they hold nothing that needs destroying.
+bool jpegReadHeader(JpegSession& s, const unsigned char* data, std::size_t size) {
+    s.info.err = jpeg_std_error(&s.errors.manager);
+    s.errors.manager.error_exit = jpegFail;
+    s.errors.manager.emit_message = jpegMessage;
+    s.errors.manager.output_message = jpegSilence;
+    if (setjmp(s.errors.jump)) return false;
+    jpeg_create_decompress(&s.info);
+    s.progress.progress_monitor = jpegProgress;
+    s.info.progress = &s.progress;
+    jpeg_mem_src(&s.info, data, static_cast<unsigned long>(size));
+    return jpeg_read_header(&s.info, TRUE) == JPEG_HEADER_OK;
+}
+
+bool jpegReadPixels(JpegSession& s, std::uint8_t* origin, std::size_t stride) {
+    if (setjmp(s.errors.jump)) return false;
+    const bool cmyk = s.info.jpeg_color_space == JCS_CMYK || s.info.jpeg_color_space == JCS_YCCK;
+    s.info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
+    jpeg_start_decompress(&s.info);
+    if (s.info.output_components != 4) return false;
+    JSAMPARRAY scratch =
+        cmyk ? (*s.info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&s.info), JPOOL_IMAGE, s.info.output_width * 4, 1)
+             : nullptr;
+    while (s.info.output_scanline < s.info.output_height) {
+        std::uint8_t* row = origin + std::size_t(s.info.output_scanline) * stride;
+        JSAMPROW target = cmyk ? scratch[0] : row;
+        if (jpeg_read_scanlines(&s.info, &target, 1) != 1) return false;
+        if (!cmyk) continue;
+        // Adobe's files store the inks inverted.
+        const bool inverted = s.info.saw_Adobe_marker;
+        for (JDIMENSION x = 0; x < s.info.output_width; ++x) {
+            unsigned c = target[4 * x], m = target[4 * x + 1], y = target[4 * x + 2], k = target[4 * x + 3];
+            if (!inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+            row[4 * x] = std::uint8_t(y * k / 255);
+            row[4 * x + 1] = std::uint8_t(m * k / 255);
+            row[4 * x + 2] = std::uint8_t(c * k / 255);
+            row[4 * x + 3] = 0xFF;
+        }
+    }
+    jpeg_finish_decompress(&s.info);
+    return true;
+}
+
+Bitmap decodeJpeg(std::string_view bytes, int border) {
+    JpegSession session;
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (!jpegReadHeader(session, data, bytes.size())) {
+        log::debug("image cannot be decoded: not a readable JPEG header");
+        return {};
+    }
+    const JDIMENSION width = session.info.image_width, height = session.info.image_height;
+    if (!fits(width, height)) {
+        logRefusedSize(width, height);
+        return {};
+    }
+    Bitmap bitmap(int(width) + 2 * border, int(height) + 2 * border);
+    if (bitmap.isNull()) return {};
+    if (!jpegReadPixels(session, imageOrigin(bitmap, border), std::size_t(bitmap.stride())) ||
+        session.info.output_width != width || session.info.output_height != height) {
+        log::debug("image cannot be decoded: broken JPEG data");
+        return {};
+    }
+    return bitmap;
+}
+
+// --- WebP -----------------------------------------------------------------------------------------
+
+Bitmap decodeWebp(std::string_view bytes, int border) {
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    WebPBitstreamFeatures features;
+    if (WebPGetFeatures(data, bytes.size(), &features) != VP8_STATUS_OK) {
+        log::debug("image cannot be decoded: not a readable WebP header");
+        return {};
+    }
+    if (!fits(std::uint64_t(features.width), std::uint64_t(features.height))) {
+        logRefusedSize(std::uint64_t(features.width), std::uint64_t(features.height));
+        return {};
+    }
+    Bitmap bitmap(features.width + 2 * border, features.height + 2 * border);
+    if (bitmap.isNull()) return {};
+    std::uint8_t* origin = imageOrigin(bitmap, border);
+    const std::size_t room = bitmap.bytes() - std::size_t(origin - bitmap.data());
+    if (!WebPDecodeBGRAInto(data, bytes.size(), origin, room, bitmap.stride())) {
+        log::debug("image cannot be decoded: broken WebP data");
+        return {};
+    }
+    premultiply(bitmap, border, features.width, features.height);
+    return bitmap;
+}
+
+}  // namespace
+
+// --- the worker pool ------------------------------------------------------------------------------
+
+// Shared by the decoder and its threads, which may outlive it. A job's handlers stay here, on the
+// event thread's side; a worker holds only the work, and the posted result finds the handlers by id.
+struct ImageDecoder::Pool {
+    struct Job {
+        std::uint64_t id;
+        Work work;
+    };
+    struct Handlers {
+        std::weak_ptr<const void> owner;
+        Delivery onDecoded;
+        Failure onFailed;
+    };
+
+    explicit Pool(TaskQueue& queue) : tasks(&queue) {}
+
+    void run(const std::shared_ptr<Pool>& self) {
+        while (true) {
+            Job job;
+            {
+                std::unique_lock lock(mutex);
+                wake.wait(lock, [this] { return stopped || !jobs.empty(); });
+                if (stopped) return;
+                job = std::move(jobs.front());
+                jobs.pop_front();
+                ++running;
+            }
+            Bitmap bitmap;
+            try {
+                bitmap = job.work();
+            } catch (const std::exception& error) {
+                log::debug(std::string("image decoding failed: ") + error.what());
+            }
+            job.work = nullptr;
+            // The bitmap travels in a shared pointer because tasks must be copyable.
+            auto result = std::make_shared<Bitmap>(std::move(bitmap));
+            std::lock_guard lock(mutex);
+            --running;
+            // Once stopped, the task queue may be gone.
+            if (stopped) return;
+            tasks->post([self, id = job.id, result] { self->deliver(id, std::move(*result)); });
+        }
+    }
+
+    // Event thread.
+    void deliver(std::uint64_t id, Bitmap bitmap) {
+        Handlers job;
+        {
+            std::lock_guard lock(mutex);
+            auto found = handlers.find(id);
+            if (found == handlers.end()) return;
+            job = std::move(found->second);
+            handlers.erase(found);
+        }
+        if (job.owner.expired()) return;
+        if (!bitmap.isNull()) {
+            if (job.onDecoded) job.onDecoded(std::move(bitmap));
+        } else if (job.onFailed) {
+            job.onFailed();
+        }
+    }
+
+    TaskQueue* tasks;
+    mutable std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<Job> jobs;
+    std::unordered_map<std::uint64_t, Handlers> handlers;
+    std::uint64_t nextId = 1;
+    std::size_t running = 0;
+    bool stopped = false;
+};
+
+ImageDecoder::ImageDecoder(TaskQueue& tasks, int threads) : pool_(std::make_shared<Pool>(tasks)) {
+    for (int i = 0; i < std::max(1, threads); ++i) {
+        // Detached: a decode that runs long must never hold up the app's exit.
+        std::thread([pool = pool_] { pool->run(pool); }).detach();
+    }
+}
+
+ImageDecoder::~ImageDecoder() {
+    std::deque<Pool::Job> dropped;
+    std::unordered_map<std::uint64_t, Pool::Handlers> handlers;
+    {
+        std::lock_guard lock(pool_->mutex);
+        pool_->stopped = true;
+        dropped.swap(pool_->jobs);
+        handlers.swap(pool_->handlers);
+    }
+    pool_->wake.notify_all();
+    // The handlers and the unstarted work are let go here, on the event thread.
+}
+
+void ImageDecoder::decode(std::string bytes, std::weak_ptr<const void> owner, Delivery onDecoded, Failure onFailed,
+                          int border) {
+    auto shared = std::make_shared<std::string>(std::move(bytes));
+    submit([shared, border] { return decodeNow(*shared, border); }, std::move(owner), std::move(onDecoded),
+           std::move(onFailed));
+}
+
+void ImageDecoder::submit(Work work, std::weak_ptr<const void> owner, Delivery onDecoded, Failure onFailed) {
+    {
+        std::lock_guard lock(pool_->mutex);
+        const std::uint64_t id = pool_->nextId++;
+        pool_->handlers.emplace(id, Pool::Handlers{std::move(owner), std::move(onDecoded), std::move(onFailed)});
+        pool_->jobs.push_back({id, std::move(work)});
+    }
+    pool_->wake.notify_one();
+}
+
+std::size_t ImageDecoder::pending() const {
+    std::lock_guard lock(pool_->mutex);
+    return pool_->jobs.size() + pool_->running;
+}
+
+// --- reading and decoding -------------------------------------------------------------------------
+
+std::optional<ImageHeader> ImageDecoder::readHeader(std::string_view bytes) {
+    const auto format = sniff(bytes);
+    if (!format) return std::nullopt;
+    std::uint64_t width = 0, height = 0;
+    switch (*format) {
+        case ImageHeader::Format::Png: {
+            PngImage png;
+            if (!png.begin(bytes)) return std::nullopt;
+            width = png.image.width;
+            height = png.image.height;
+            break;
+        }
+        case ImageHeader::Format::Jpeg: {
+            JpegSession session;
+            if (!jpegReadHeader(session, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()))
+                return std::nullopt;
+            width = session.info.image_width;
+            height = session.info.image_height;
+            break;
+        }
+        case ImageHeader::Format::Webp: {
+            WebPBitstreamFeatures features;
+            if (WebPGetFeatures(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), &features) !=
+                VP8_STATUS_OK)
+                return std::nullopt;
+            width = std::uint64_t(features.width);
+            height = std::uint64_t(features.height);
+            break;
+        }
+    }
+    if (width == 0 || height == 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF) return std::nullopt;
+    return ImageHeader{*format, int(width), int(height)};
+}
+
+Bitmap ImageDecoder::decodeNow(std::string_view bytes, int border) {
+    border = std::max(0, border);
+    const auto format = sniff(bytes);
+    if (!format) {
+        log::debug("image refused: not a JPEG, PNG or WebP image");
+        return {};
+    }
+    switch (*format) {
+        case ImageHeader::Format::Png: return decodePng(bytes, border);
+        case ImageHeader::Format::Jpeg: return decodeJpeg(bytes, border);
+        case ImageHeader::Format::Webp: return decodeWebp(bytes, border);
+    }
+    return {};
+}
+
+Bitmap ImageDecoder::decodeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return decodeNow(bytes);
+}
+
+}  // namespace halvane::runtime

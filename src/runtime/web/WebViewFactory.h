@@ -1,0 +1,37 @@
+#pragma once
+
+#include "runtime/core/Geometry.h"
+#include "runtime/web/WebView.h"
+
+#include <functional>
+#include <memory>
+
+namespace halvane::runtime {
+
+class HttpClient;
+class HttpCookieJar;
+
+// Makes the app's web views: WebKit when a display is there and the run is not headless, else the
+// headless view. Headless views made by one factory share one cookie jar, as the pages of one
+// browser do; WebKit views share WebKit's own session.
+class WebViewFactory {
+public:
+    using WindowOrigin = std::function<Point()>;
+
+    WebViewFactory(HttpClient& client, bool headless, WindowOrigin windowOrigin = {});
+    ~WebViewFactory();
+
+    std::shared_ptr<WebView> create();
+    bool usesWebKit() const { return useWebKit_; }
+    // Runs the web views' pending work; the app loop calls it every frame. True while open views
+    // need it to go on every frame (their toolkit's events do not wake the loop).
+    bool iterate();
+
+private:
+    HttpClient& client_;
+    WindowOrigin windowOrigin_;
+    std::shared_ptr<HttpCookieJar> cookies_;
+    bool useWebKit_ = false;
+};
+
+}  // namespace halvane::runtime
