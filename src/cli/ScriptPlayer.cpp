@@ -100,14 +100,17 @@ ScriptPlayer ScriptPlayer::parse(std::string_view text, const std::string& name)
         auto fail = [&](const std::string& message) {
             throw ScriptError(name + ":" + std::to_string(lineNumber) + ": " + message);
         };
-        // Typed text and captions may hold '#' (tags): the whole rest of the line is the text.
-        const std::string whole = trim(raw);
+        // Typed text and captions may hold '#' (tags) and end in spaces: the whole rest of the line,
+        // as it stands, is the text. Only a CRLF file's carriage return is not part of it.
+        std::string_view whole = raw;
+        if (whole.ends_with('\r')) whole.remove_suffix(1);
+        whole.remove_prefix(std::min(whole.size(), whole.find_first_not_of(" \t")));
         bool isText = false;
         for (auto [word, action] : {std::pair{std::string("type"), Action::Type}, std::pair{std::string("post"), Action::Post}}) {
-            if (whole != word && !whole.starts_with(word + " ") && !whole.starts_with(word + "\t")) continue;
+            if (trim(whole) != word && !whole.starts_with(word + " ") && !whole.starts_with(word + "\t")) continue;
             if (whole.size() <= word.size() + 1) fail(word + " needs a text");
             Step step{action, lineNumber};
-            step.text = whole.substr(word.size() + 1);
+            step.text = std::string(whole.substr(word.size() + 1));
             player.steps_.push_back(std::move(step));
             isText = true;
         }

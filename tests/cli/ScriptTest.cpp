@@ -184,7 +184,7 @@ TEST(ScriptTest, TypesTextPressesNamedKeysAndSetsFaults) {
     std::vector<std::pair<std::string, int>> faults;
     ScriptPlayer script = ScriptPlayer::parse(
         "tap 20 20\n"
-        "type h\u00e9llo #tag  \n"
+        "type h\u00e9llo #tag\n"
         "key shift+left\nkey shift+left\nkey ctrl+x\nkey ctrl+v\nkey ctrl+v\nkey home\nkey delete\nkey backspace\n"
         "fault /v1/users/search/? 503\nfault clear\npost @ann #x  # not a comment\n"
         "key return\ntype lost\n");
@@ -207,6 +207,13 @@ TEST(ScriptTest, TypesTextPressesNamedKeysAndSetsFaults) {
     EXPECT_FALSE(box->hasFocus());
     EXPECT_EQ(faults, (std::vector<std::pair<std::string, int>>{{"/v1/users/search/?", 503}, {"", 0}}));
     EXPECT_EQ(posts, std::vector<std::string>{"@ann #x  # not a comment"});
+
+    // The rest of the line is typed as it stands, its spaces too; a CRLF file's return is not.
+    const auto typed = ScriptPlayer::parse("  type big \ntype  two  \r\npost #x \n").steps();
+    ASSERT_EQ(typed.size(), 3u);
+    EXPECT_EQ(typed[0].text, "big ");
+    EXPECT_EQ(typed[1].text, " two  ");
+    EXPECT_EQ(typed[2].text, "#x ");
 
     // Without a service in the process a fault step is a failure of the tour.
     ScriptPlayer orphan = ScriptPlayer::parse("fault /v1 500\n");
