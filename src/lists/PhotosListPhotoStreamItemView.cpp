@@ -83,8 +83,10 @@ void PhotosListPhotoStreamItemView::clear() {
 
 void PhotosListPhotoStreamItemView::giveBackSmallLabel() {
     if (!smallUserNameLabel_) return;
-    if (smallUserNameLabel_->parent() == this) removeChild(smallUserNameLabel_.get());
-    UserNameLabelsRepository::instance().finishedWithLabel(smallUserNameLabel_);
+    // One bitmap label serves every strip of its name: once another strip has taken it, it is theirs.
+    const auto* holder = smallUserNameLabel_->parent();
+    if (holder == this) removeChild(smallUserNameLabel_.get());
+    if (holder == this || holder == nullptr) UserNameLabelsRepository::instance().finishedWithLabel(smallUserNameLabel_);
     smallUserNameLabel_.reset();
 }
 

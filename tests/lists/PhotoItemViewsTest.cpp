@@ -1,4 +1,5 @@
 #include "ListsFixture.h"
+#include "graphics/UserNameLabelsRepository.h"
 #include "lists/PhotosListNinePhotosItem.h"
 #include "lists/PhotosListNinePhotosItemView.h"
 #include "lists/PhotosListPhotoItemView.h"
@@ -127,6 +128,26 @@ TEST_F(PhotoItemViewsTest, StreamCellNamesUsersAndTagsAlongItsRightEdge) {
     stage->validate();
     EXPECT_EQ(large->nameLabel()->getText(), "anna");
     EXPECT_TRUE(large->profilePicture()->photoURL());
+}
+
+TEST_F(PhotoItemViewsTest, ANameLabelTakenByAnotherStripStaysWithItWhenTheFirstGoes) {
+    // One bitmap label serves every strip of its name: the main list's strip takes it back while a
+    // covering screen's strip still holds it, and that screen is disposed afterwards.
+    auto covering = addView<PhotosListPhotoStreamItemView>(136, false);
+    covering->loadPhotoStream(user("anna", 1));
+    auto main = addView<PhotosListPhotoStreamItemView>(136, false);
+    main->loadPhotoStream(user("anna", 1));
+    stage->validate();
+    auto label = main->nameLabel();
+    ASSERT_TRUE(label);
+    ASSERT_EQ(label, covering->nameLabel());
+    ASSERT_TRUE(main->contains(label.get()));
+
+    covering->dispose();
+    EXPECT_TRUE(main->contains(label.get()));
+    main->clear();
+    EXPECT_FALSE(main->contains(label.get()));
+    EXPECT_EQ(label->parent(), &UserNameLabelsRepository::instance());
 }
 
 TEST_F(PhotoItemViewsTest, ProfilePictureArrivesWithTheBasicDataOfTheUserStillShown) {
