@@ -71,6 +71,8 @@ void CommentsView::showComments(const std::shared_ptr<Photo>& photo) {
     validate();
     hideStripAtOnce();
     stripWasShown_ = false;
+    // The position saved at the last hide belongs to that photo; another one opens at its newest.
+    if (!photo || photo != positionPhoto_.lock()) commentsListScrollingPosition_ = 0;
     photo_ = photo;
     std::vector<runtime::ListItem> items;
     if (photo_) {
@@ -217,6 +219,7 @@ void CommentsView::goBack() {
 void CommentsView::onHide() {
     if (!initialized || !commentList_) return;
     commentsListScrollingPosition_ = static_cast<int>(commentList_->verticalScrollPosition());
+    positionPhoto_ = photo_;
     stripWasShown_ = stripState_ != StripState::Hidden;
     if (stripWasShown_) {
         // Covered mid-slide, it comes back where the slide was going.

@@ -81,6 +81,7 @@ private:
     std::shared_ptr<runtime::Quad> userPhotoStripBackground_;
     std::shared_ptr<Negative> userPhotoStrip_;
     int commentsListScrollingPosition_ = 0;
+    std::weak_ptr<Photo> positionPhoto_;  // whose list the position was saved from
     StripState stripState_ = StripState::Hidden;
     // The strip was up when the screen was covered, to come back with it.
     bool stripWasShown_ = false;

@@ -190,12 +190,22 @@ TEST_F(CommentsViewTest, HidingKeepsTheScrollPositionAndTheStrip) {
     EXPECT_TRUE(view->userPhotoStripContainer()->visible());
     EXPECT_DOUBLE_EQ(view->userPhotoStrip()->x(), 0);
 
-    // Another photo opens at the kept position, its strip put away at once.
+    // The same photo opened again keeps its position; another one opens at its newest comments,
+    // its strip put away at once.
+    view->setVisible(false);
+    frames(1);
+    view->showComments(photo);
+    view->setVisible(true);
+    frames(1);
+    EXPECT_EQ(view->commentList()->verticalScrollPosition(), 220);
+    view->setVisible(false);
+    frames(1);
     auto other = std::make_shared<Photo>();
     other->comments = manyComments(40);
     view->showComments(other);
+    view->setVisible(true);
     frames(1);
-    EXPECT_EQ(view->commentList()->verticalScrollPosition(), 220);
+    EXPECT_EQ(view->commentList()->verticalScrollPosition(), 0);
     EXPECT_FALSE(view->userPhotoStripContainer()->visible());
 }
 
