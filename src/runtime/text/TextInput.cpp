@@ -353,18 +353,22 @@ void TextInput::redraw() {
             selectionQuads_.push_back(std::move(quad));
         }
     }
-    const int width = int(std::ceil(layout.width())) + 1, height = int(std::ceil(layout.height()));
-    if (layout.width() > 0 && height > 0) {
+    // Only the part of the line in the box is drawn: a long line would not fit in one texture.
+    const int left = int(scrollX_);
+    const int width = std::min(int(std::ceil(layout.width())) + 1 - left, int(std::ceil(boxWidth_)) + 1);
+    const int height = int(std::ceil(layout.height()));
+    if (layout.width() > 0 && width > 0 && height > 0) {
         Bitmap bitmap(width, height);
         {
             BitmapPainter painter(bitmap);
+            cairo_translate(painter, -left, 0);
             std::uint32_t rgb = format_.color;
             cairo_set_source_rgb(painter, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
             pango_cairo_show_layout(painter, layout.layout);
         }
         texture_ = Texture::fromBitmap(bitmap);
         textImage_ = content_->addChild(std::make_shared<Image>(texture_));
-        textImage_->setPosition(0, textY_);
+        textImage_->setPosition(left, textY_);
     }
     caretQuad_->readjustSize(caret_.width, caret_.height);
     caretQuad_->setPosition(caret_.x, caret_.y);

@@ -7,6 +7,7 @@
 #include "runtime/input/Clipboard.h"
 #include "runtime/input/SdlInput.h"
 #include "runtime/text/TextInput.h"
+#include "runtime/display/Image.h"
 
 #include "support/StageHarness.h"
 
@@ -273,6 +274,37 @@ TEST(TextInputTest, LongTextScrollsToKeepTheCaretInTheBox) {
     box.play("ctrl+a backspace");
     box.stage->validate();
     EXPECT_EQ(box.input->scrollX(), 0);
+}
+
+// However long the line, the box draws only what it shows: a texture has a largest size.
+TEST(TextInputTest, AVeryLongLineDrawsOnlyThePartInTheBox) {
+    Box box;
+    box.input->setFocus();
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += "longword 😀 ";
+    box.type(text);
+    box.stage->validate();
+    ASSERT_GT(box.input->textWidth(), 16384);
+    auto images = [&] {
+        std::vector<const Image*> found;
+        std::vector<const DisplayObject*> open{box.input.get()};
+        while (!open.empty()) {
+            const DisplayObject* object = open.back();
+            open.pop_back();
+            if (const auto* image = dynamic_cast<const Image*>(object)) found.push_back(image);
+            if (const auto* container = dynamic_cast<const DisplayObjectContainer*>(object))
+                for (int i = 0; i < container->numChildren(); ++i) open.push_back(container->getChildAt(i));
+        }
+        return found;
+    };
+    for (const char* where : {"end", "home"}) {
+        box.play(where);
+        box.stage->validate();
+        const auto shown = images();
+        ASSERT_EQ(shown.size(), 1u) << where;
+        EXPECT_LE(shown[0]->width(), 201) << where;
+        EXPECT_EQ(shown[0]->x(), box.input->scrollX()) << where;
+    }
 }
 
 // SDL's own reports, as the window delivers them: text, a composition, keys with modifiers and
