@@ -35,6 +35,7 @@ void SearchView::initialize() {
     list_->init([host] { return std::make_shared<SearchViewUsersListTitleItemView>(host); });
 
     label_ = addChild(std::make_shared<FTELabel>(LABEL_FONT_SIZE));
+    label_->setCentredLines(true);
     label_->setName("label");
     label_->setMaxSize(int(stage->stageWidth() - 2 * Constants::DISTANCE_BETWEEN_CONTROLS));
     label_->setTouchable(false);

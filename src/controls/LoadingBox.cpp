@@ -24,6 +24,7 @@ void LoadingBox::initialize() {
     Control::initialize();
     addChild(border_);
     addChild(label_);
+    label_->setCentredLines(true);
     label_->setText("Loading...");
 }
 

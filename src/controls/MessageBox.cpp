@@ -79,6 +79,7 @@ void MessageBox::initialize() {
     Control::initialize();
     addChild(border_);
     addChild(label_);
+    label_->setCentredLines(true);
     addChild(okButton_);
     addChild(cancelButton_);
     subscriptions_ += okButton_->addEventListener<runtime::TouchEvent>(

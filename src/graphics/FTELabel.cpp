@@ -26,6 +26,12 @@ void FTELabel::setMaxSize(int maxWidth, int maxHeight) {
     invalidateSize();
 }
 
+void FTELabel::setCentredLines(bool centred) {
+    if (centred == centredLines_) return;
+    centredLines_ = centred;
+    invalidateSize();
+}
+
 void FTELabel::clearText() {
     if (!texture_) return;
     if (image_) {
@@ -63,7 +69,12 @@ void FTELabel::render(const std::string& text) {
     int height = static_cast<int>(fitted->origins.back().y + last.height - last.ascent);
     if (width <= 0 || height <= 0) return;
     bitmapData_ = runtime::Bitmap(width, height);
-    layout.renderLines(bitmapData_, fitted->origins);
+    std::vector<runtime::Point> origins = fitted->origins;
+    if (centredLines_) {
+        for (std::size_t i = 0; i < origins.size() && i < layout.lines().size(); ++i)
+            origins[i].x = std::trunc((width - layout.lines()[i].width) / 2);
+    }
+    layout.renderLines(bitmapData_, origins);
     texture_ = runtime::Texture::fromBitmap(bitmapData_);
     image_ = addChild(std::make_shared<runtime::Image>(texture_));
     renderedFontSize_ = fitted->size;

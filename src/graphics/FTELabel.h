@@ -27,6 +27,9 @@ public:
     // The same text again changes nothing; a new one renders at the next validation.
     void setText(std::string_view text) override;
     void setMaxSize(int maxWidth = DEFAULT_MAX_SIZE, int maxHeight = DEFAULT_MAX_SIZE);
+    // Each line centred within the label, for messages that are centred as a block; off: flush left.
+    void setCentredLines(bool centred);
+    bool centredLines() const { return centredLines_; }
     // Drops the rendered text; the text stays and renders again at the next validation.
     void clearText();
 
@@ -54,6 +57,7 @@ private:
     std::optional<std::string> text_;
     int maxWidth_ = DEFAULT_MAX_SIZE;
     int maxHeight_ = DEFAULT_MAX_SIZE;
+    bool centredLines_ = false;
     int renderedFontSize_ = 0;
     runtime::Bitmap bitmapData_;
     std::shared_ptr<runtime::Texture> texture_;

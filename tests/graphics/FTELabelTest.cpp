@@ -155,6 +155,33 @@ TEST_F(FTELabelTest, LinesStackAtTruncatedBaselines) {
     EXPECT_NEAR(label->height(), 3 * lineHeight, 3);
 }
 
+TEST_F(FTELabelTest, CentredLinesShareOneMiddleAndLeftLinesOneEdge) {
+    // The first and last painted columns of the rows of one line of the label.
+    auto paintedColumns = [](const halvane::runtime::Bitmap& bitmap, int top, int bottom) {
+        int first = bitmap.width(), last = -1;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < bitmap.width(); ++x)
+                if (bitmap.getPixel(x, y) >> 24) first = std::min(first, x), last = std::max(last, x);
+        return std::pair{first, last};
+    };
+    for (bool centred : {false, true}) {
+        auto label = shown(std::make_shared<FTELabel>(20));
+        label->setCentredLines(centred);
+        label->setText("a long first line of the message\nshort");
+        label->validate();
+        const auto& bitmap = label->bitmapData();
+        const int half = bitmap.height() / 2;
+        const auto [longFirst, longLast] = paintedColumns(bitmap, 0, half);
+        const auto [shortFirst, shortLast] = paintedColumns(bitmap, half, bitmap.height());
+        if (centred) {
+            EXPECT_NEAR(shortFirst + shortLast, longFirst + longLast, 4);
+        } else {
+            EXPECT_NEAR(shortFirst, longFirst, 2);
+            EXPECT_LT(shortLast, bitmap.width() / 2);
+        }
+    }
+}
+
 TEST_F(FTELabelTest, UsersAndTagsLabelTakesTouchesOnItsWholeRectangle) {
     auto label = shown(std::make_shared<FTELabelWithUsersAndTags>());
     label->setText("see @marta_k and #harbour");
