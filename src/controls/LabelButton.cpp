@@ -3,6 +3,8 @@
 #include "graphics/FTELabel.h"
 #include "app/Constants.h"
 
+#include <algorithm>
+
 namespace halvane {
 
 LabelButton::LabelButton(std::shared_ptr<Label> label)
@@ -35,7 +37,9 @@ void LabelButton::onTouch(runtime::TouchEvent& event) {
 void LabelButton::validateSize() {
     label_->validate();
     const double distance = Constants::DISTANCE_BETWEEN_CONTROLS;
-    const int width = explicitWidth() >= 0 ? explicitWidth() : int(distance + 1.2 * label_->width() + distance);
+    // An explicit width still leaves the caption a margin on each side: a long caption widens it.
+    const int width = explicitWidth() >= 0 ? std::max(explicitWidth(), int(distance + label_->width() + distance))
+                                           : int(distance + 1.2 * label_->width() + distance);
     const int height = explicitHeight() >= 0 ? explicitHeight() : int(1.2 * label_->height());
 
     if (background_) removeChild(background_.get(), true);

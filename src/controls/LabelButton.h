@@ -13,7 +13,7 @@
 namespace halvane {
 
 // A framed caption. Without an explicit size it is the caption plus a margin on each side, and a
-// fifth taller than the caption.
+// fifth taller than the caption; an explicit width too narrow for the caption and its margins grows.
 class LabelButton : public ButtonBase {
 public:
     // The caption label; an FTELabel in the default font and size when none is given.

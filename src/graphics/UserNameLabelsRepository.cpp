@@ -48,6 +48,8 @@ std::shared_ptr<Label> UserNameLabelsRepository::getLabelForUserName(const std::
     if (atlas_ && atlas_->containsCharactersInString(userName)) return buildLabelForUserName(userName);
 
     auto label = std::make_shared<FTELabel>(FALLBACK_FONT_SIZE, "Halvane", 0xFFFFFF);
+    // Wrapped at the plate's length, as the bitmap labels are, so it stays inside its plate.
+    if (maxLabelWidth_ > 0) label->setMaxSize(maxLabelWidth_);
     label->setText(userName);
     addChild(label);
     label->validate();

@@ -1,10 +1,12 @@
 #include "lists/PhotosListPhotoStreamItemView.h"
 
+#include "app/Constants.h"
 #include "graphics/ImageRepository.h"
 #include "graphics/UserNameLabelsRepository.h"
 #include "model/User.h"
 #include "model/UserEvent.h"
 
+#include <algorithm>
 #include <numbers>
 
 namespace halvane {
@@ -103,11 +105,12 @@ void PhotosListPhotoStreamItemView::validateSize() {
 
 void PhotosListPhotoStreamItemView::layoutLargeName(int w, int h) {
     largeUserNameLabel_->setRotation(0);
-    // The text runs along the cell's height once turned.
-    largeUserNameLabel_->setMaxSize(h, w);
+    // The text runs along the cell's height once turned, a margin off its ends like other captions.
+    const int margin = int(Constants::DISTANCE_BETWEEN_CONTROLS);
+    largeUserNameLabel_->setMaxSize(std::max(1, h - 2 * margin), w);
     largeUserNameLabel_->validate();
     const double labelHeight = largeUserNameLabel_->height();
-    largeUserNameLabel_->setPosition(w - labelHeight, h);
+    largeUserNameLabel_->setPosition(w - labelHeight, h - margin);
     if (largeUserNameLabelBackground_) largeUserNameLabelBackground_->removeFromParent(true);
     largeUserNameLabelBackground_ = std::make_shared<runtime::Quad>(h, std::max(1.0, labelHeight), 0x000000);
     largeUserNameLabelBackground_->setAlpha(PLATE_ALPHA);
