@@ -61,10 +61,25 @@ void CommentsView::initialize() {
         });
     userPhotoStrip_ = userPhotoStripContainer_->addChild(std::make_shared<Negative>());
 
-    enterFrame_ = addEventListener<runtime::EnterFrameEvent>(runtime::Event::ENTER_FRAME, [this](runtime::EnterFrameEvent& e) {
-        advanceTweens(e.passedTime());
-        followSlide();
-    });
+}
+
+void CommentsView::watchFrames() {
+    if (!initialized || enterFrame_.active()) return;
+    quietFrames_ = 0;
+    enterFrame_ = addEventListener<runtime::EnterFrameEvent>(runtime::Event::ENTER_FRAME,
+                                                             [this](runtime::EnterFrameEvent& e) { onFrame(e.passedTime()); });
+}
+
+void CommentsView::onFrame(double seconds) {
+    advanceTweens(seconds);
+    const bool moved = followSlide();
+    if (dimTween_ || slideTween_ || moved) {
+        quietFrames_ = 0;
+        return;
+    }
+    // At rest the loop may sleep: a slide or the writer's strip watches the frames again. A slide
+    // that begins a frame after its screen was shown is still seen.
+    if (++quietFrames_ >= QUIET_FRAMES_BEFORE_REST) enterFrame_.reset();
 }
 
 void CommentsView::showComments(const std::shared_ptr<Photo>& photo) {
@@ -85,6 +100,7 @@ void CommentsView::showComments(const std::shared_ptr<Photo>& photo) {
     commentList_->validate();
     commentList_->scrollToPosition(std::numeric_limits<double>::quiet_NaN(), commentsListScrollingPosition_);
     commentList_->validate();
+    watchFrames();
 }
 
 void CommentsView::validateSize() {
@@ -143,6 +159,7 @@ void CommentsView::showStrip() {
     slideTween_->onComplete([this] { stripState_ = StripState::Shown; });
     dim->setAlpha(0);
     strip->setX(stageWidth);
+    watchFrames();
 }
 
 void CommentsView::hideStrip() {
@@ -160,6 +177,7 @@ void CommentsView::hideStrip() {
     slideTween_ = std::make_shared<runtime::Tween>(userPhotoStrip_, STRIP_SLIDE_DURATION, runtime::Transitions::easeIn);
     slideTween_->animate([strip] { return strip->x(); }, [strip](double x) { strip->setX(x); }, stageWidth);
     slideTween_->onComplete([this] { hideStripAtOnce(); });
+    watchFrames();
 }
 
 void CommentsView::hideStripAtOnce() {
@@ -198,14 +216,14 @@ double CommentsView::listHeightOnStage() const {
     return stage->stageHeight() - commentList_->localToGlobal({0, 0}).y;
 }
 
-void CommentsView::followSlide() {
-    if (!commentList_ || !visible()) return;
+bool CommentsView::followSlide() {
+    if (!commentList_ || !visible()) return false;
     // Rows come into sight as the screen slides: the list binds them when it moves.
     const double top = commentList_->localToGlobal({0, 0}).y;
-    if (top != listTopOnStage_) {
-        listTopOnStage_ = top;
-        commentList_->invalidate();
-    }
+    if (top == listTopOnStage_) return false;
+    listTopOnStage_ = top;
+    commentList_->invalidate();
+    return true;
 }
 
 void CommentsView::goBack() {
@@ -231,6 +249,7 @@ void CommentsView::onHide() {
 
 void CommentsView::onShow() {
     if (!initialized || !commentList_) return;
+    watchFrames();
     commentList_->setDataProvider(comments_);
     commentList_->validate();
     commentList_->scrollToPosition(std::numeric_limits<double>::quiet_NaN(), commentsListScrollingPosition_);

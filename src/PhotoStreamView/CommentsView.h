@@ -69,7 +69,11 @@ private:
     void stopStripTweens();
     void advanceTweens(double seconds);
     double listHeightOnStage() const;
-    void followSlide();
+    // Listens to the frames while something moves: the strip's tweens or the screen's slide.
+    void watchFrames();
+    void onFrame(double seconds);
+    // Whether the list moved on the stage since the last call.
+    bool followSlide();
 
     PhotoStreamScreen& photoStreamView_;
     std::shared_ptr<Photo> photo_;
@@ -90,6 +94,8 @@ private:
     std::shared_ptr<runtime::Tween> slideTween_;
     runtime::SubscriptionBag subscriptions_;
     runtime::Subscription enterFrame_;
+    static constexpr int QUIET_FRAMES_BEFORE_REST = 2;
+    int quietFrames_ = 0;
 };
 
 }  // namespace halvane

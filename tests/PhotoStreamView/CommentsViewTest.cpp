@@ -155,6 +155,31 @@ TEST_F(CommentsViewTest, TappedPictureSlidesTheStripInAndTheDimSlidesItOut) {
     EXPECT_TRUE(view->userPhotoStrip()->photosList()->activeItemRenderers().empty());
 }
 
+TEST_F(CommentsViewTest, AtRestTheScreenListensToNoFrameSoTheLoopCanSleep) {
+    auto listening = [&] { return view->hasEventListener(runtime::Event::ENTER_FRAME); };
+    showComments(manyComments(30));
+    EXPECT_TRUE(listening());  // the slide that opens the screen starts next
+    for (int y : {400, 200, 0}) {
+        view->setY(y);
+        frames(1);
+    }
+    EXPECT_TRUE(listening());
+    frames(3);
+    EXPECT_FALSE(listening());
+
+    view->onUserProfileImageClick(photo->comments[3], {27, 300}, {64, 64});
+    EXPECT_TRUE(listening());
+    frames(61);
+    EXPECT_EQ(view->stripState(), CommentsView::StripState::Shown);
+    frames(3);
+    EXPECT_FALSE(listening());
+    tap(*stage, 270, 5);
+    frames(61);
+    EXPECT_EQ(view->stripState(), CommentsView::StripState::Hidden);
+    frames(3);
+    EXPECT_FALSE(listening());
+}
+
 TEST_F(CommentsViewTest, BackClosesTheStripFirstThenLeaves) {
     showComments({comment("only")});
     view->onUserProfileImageClick(photo->comments[0], {27, 300}, {64, 64});
