@@ -63,6 +63,22 @@ std::filesystem::path defaultDataDir() {
 }
 
 #ifdef HALVANE_HAVE_PHOTOSERVICE
+// The stand-in writes its files under the process's umask; like the rest of the data folder they are
+// kept to their owner. Files made later sit in a folder only the owner can enter.
+void keepToOwner(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, error);
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        if (it->is_symlink(error)) continue;
+        const bool isFolder = it->is_directory(error);
+        std::filesystem::permissions(it->path(),
+                                     isFolder ? std::filesystem::perms::owner_all
+                                              : std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                     error);
+    }
+}
+
 // Starts the in-process stand-in with its data in the app's data folder, on the port it had last
 // time: the photos the app saved carry the service's addresses, so a new port would orphan them.
 // Falls back to a new port, then to a service in memory (another app holds the folder).
@@ -72,6 +88,7 @@ std::string startStandIn(halvane::photoservice::PhotoService& standIn, halvane::
     const auto portFile = folder / "port";
     std::error_code error;
     std::filesystem::create_directories(folder, error);
+    keepToOwner(folder);
     int lastPort = 0;
     if (std::ifstream in(portFile); in) in >> lastPort;
     if (lastPort < 1024 || lastPort > 65535) lastPort = 0;
@@ -85,6 +102,7 @@ std::string startStandIn(halvane::photoservice::PhotoService& standIn, halvane::
         try {
             std::string url = standIn.start(options);
             std::ofstream(portFile) << standIn.port() << '\n';
+            keepToOwner(folder);
             return url;
         } catch (const std::exception& e) {
             halvane::runtime::log::warning(std::string("stand-in service: ") + e.what());

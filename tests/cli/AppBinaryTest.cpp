@@ -32,9 +32,10 @@ std::string quoted(const std::string& text) {
     return out;
 }
 
-Outcome runApp(const TempDir& dir, const std::vector<std::string>& arguments) {
+Outcome runApp(const TempDir& dir, const std::vector<std::string>& arguments, const std::string& umask = "022") {
     // The app keeps its data in the test's folder.
-    std::string command = "XDG_DATA_HOME=" + quoted(dir.path().string()) + " " + quoted(HALVANE_APP_BINARY);
+    std::string command = "umask " + umask + "; XDG_DATA_HOME=" + quoted(dir.path().string()) + " " +
+                          quoted(HALVANE_APP_BINARY);
     for (auto& argument : arguments) command.append(" ").append(quoted(argument));
     auto errors = dir / "stderr.txt";
     command.append(" 2>").append(quoted(errors.string())).append(" >/dev/null");
@@ -70,6 +71,22 @@ TEST(AppBinaryTest, HeadlessRunWritesScreenshotAndTree) {
     EXPECT_EQ(background["className"], "Quad");
     EXPECT_EQ(background["bounds"]["width"], 540);
     EXPECT_EQ(background["bounds"]["height"], 960);
+}
+
+TEST(AppBinaryTest, TheDataFolderIsKeptToItsOwnerWhateverTheUmask) {
+    TempDir dir;
+    Outcome outcome = runApp(dir, {"--headless", "--size", "100x200", "--frames", "3"}, "000");
+    ASSERT_EQ(outcome.status, 0) << outcome.errors;
+    const auto data = dir / "halvane";
+    int seen = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(data)) {
+        if (entry.is_symlink()) continue;
+        const auto others = entry.status().permissions() & (std::filesystem::perms::group_all | std::filesystem::perms::others_all);
+        EXPECT_EQ(others, std::filesystem::perms::none) << entry.path();
+        ++seen;
+    }
+    EXPECT_GT(seen, 3);
+    EXPECT_TRUE(std::filesystem::exists(data / "stand-in-service" / "port"));
 }
 
 TEST(AppBinaryTest, BadInputExitsWithStatusTwoAndOneLine) {
