@@ -284,6 +284,13 @@ bool HttpTransfer::Owner::setUp(Transfer& t) {
     } else if (request.method != "GET") {
         curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     }
+    // libcurl sends a request again on a new connection when a pooled one turns out dead, which a
+    // POST must never be: it could like, comment or follow twice. On a connection of its own there is
+    // nothing to retry.
+    if (request.method != "GET" && request.method != "HEAD") {
+        curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
+    }
     // No "Expect: 100-continue" round trip for small forms.
     t.headerList = curl_slist_append(t.headerList, "Expect:");
     for (const auto& [name, value] : request.headers) {

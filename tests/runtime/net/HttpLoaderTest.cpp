@@ -460,3 +460,95 @@ TEST(HttpClientLifetime, DestroyedClientCallsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A server of raw sockets that answers every GET on a connection it keeps open, and drops a
+// connection without a word when a POST comes on it: what a pooled connection that the server
+// closed meanwhile looks like to the client. Counts the POSTs it saw.
+class DroppingServer {
+public:
+    DroppingServer() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        socklen_t length = sizeof address;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        ::listen(listener_, 8);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~DroppingServer() {
+        stopping_ = true;
+        ::shutdown(listener_, SHUT_RDWR);
+        ::close(listener_);
+        thread_.join();
+        for (std::thread& connection : connections_) connection.join();
+    }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    int posts() const { return posts_; }
+
+private:
+    void serve() {
+        while (!stopping_) {
+            const int fd = ::accept(listener_, nullptr, nullptr);
+            if (fd < 0) return;
+            connections_.emplace_back([this, fd] { answer(fd); });
+        }
+    }
+    void answer(int fd) {
+        timeval wait{2, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        std::string pending;
+        char buffer[4096];
+        for (;;) {
+            const auto end = pending.find("\r\n\r\n");
+            if (end == std::string::npos) {
+                const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+                if (got <= 0) break;
+                pending.append(buffer, std::size_t(got));
+                continue;
+            }
+            const bool post = pending.starts_with("POST");
+            pending.clear();  // the tests' forms are small and sent with their headers
+            if (post) {
+                ++posts_;
+                break;
+            }
+            const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: keep-alive\r\n\r\nok";
+            ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+        }
+        ::close(fd);
+    }
+
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> posts_{0};
+    std::thread thread_;
+    std::vector<std::thread> connections_;
+};
+
+}  // namespace
+
+// The transport never sends a request twice that may change the service's state: a POST on a
+// pooled connection that died would be sent again on a new one.
+TEST(HttpClientRetries, APostIsSentOnceEvenWhenItsConnectionDies) {
+    DroppingServer server;
+    TaskQueue tasks;
+    HttpClient client{tasks};
+    auto send = [&](HttpRequest request) {
+        bool done = false;
+        auto loader = std::make_shared<HttpLoader>(client);
+        SubscriptionBag listening;
+        listening += loader->addEventListener(HttpLoader::COMPLETE, [&] { done = true; });
+        listening += loader->addEventListener(HttpLoader::IO_ERROR, [&] { done = true; });
+        loader->load(std::move(request));
+        EXPECT_TRUE(runUntil(tasks, [&] { return done; }));
+    };
+    send(HttpRequest::get(server.url("/warm")));  // leaves a connection in the pool
+    send(HttpRequest::post(server.url("/unfollow"), {{"action", "unfollow"}}));
+    EXPECT_EQ(server.posts(), 1);
+}
