@@ -1,7 +1,7 @@
 // Restoring the saved users at start-up: the stored JSON text of 500 users with 20 photos each is
 // decoded and turned into users and photos on the event thread (goal: under 100 ms).
 #include "model/Photo.h"
-#include "model/SafeJson.h"
+#include "service/SafeJson.h"
 #include "model/User.h"
 
 #include <benchmark/benchmark.h>

@@ -1,26 +1,27 @@
-// The service's answers: decoded as the API loader decodes them, then mapped to every record the
-// app reads from them, copied and encoded again.
+// The service's answers: decoded as the API loader decodes them, read by the v1 adapter into the typed
+// records and mapped to every record the app builds from them, copied and encoded again.
 #include "FuzzInput.h"
 
 #include "model/Comment.h"
 #include "model/Photo.h"
 #include "model/PhotoStream.h"
-#include "model/SafeJson.h"
+#include "service/SafeJson.h"
 #include "model/User.h"
 #include "runtime/net/BoundedJson.h"
+#include "service/v1/WireRecords.h"
 
 namespace {
 
 void mapRecord(const nlohmann::json& record) {
     halvane::Photo photo;
-    photo.loadInstagramJSON(record);
-    photo.loadChangingDataFromInstagramJSON(record);
+    photo.load(halvane::v1::postFrom(record));
+    photo.loadChangingData(halvane::v1::postFrom(record));
     (void)halvane::safejson::dump(photo.toJSON());
     halvane::User user;
-    user.loadUserBasicDataFromInstagramJSON(record);
-    user.readFollowStateFromInstagramJSON(record);
+    user.loadUserBasicData(halvane::v1::accountFrom(record));
+    user.readFollowState(halvane::v1::relationshipFrom(record));
     halvane::Comment comment;
-    comment.loadInstagramJSON(record);
+    comment.load(halvane::v1::commentFrom(record));
     (void)halvane::Photo::fromLocalRecord(record);
 }
 
@@ -38,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (payload.is_array())
             for (const auto& record : payload) mapRecord(record);
         halvane::User stream;
-        stream.loadPhotosFromInstagramJSON(answer);
+        stream.loadPhotosFromPosts(halvane::v1::postsFrom(answer));
     }
     return 0;
 }

@@ -2,7 +2,7 @@
 // what it writes must read back the same.
 #include "FuzzInput.h"
 
-#include "model/SafeJson.h"
+#include "service/SafeJson.h"
 #include "model/StoredUsersReader.h"
 #include "model/User.h"
 

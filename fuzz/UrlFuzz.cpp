@@ -3,8 +3,8 @@
 #include "FuzzInput.h"
 
 #include "runtime/net/UrlEncoding.h"
-#include "service/InstagramSettings.h"
-#include "service/InstagramURLLoader.h"
+#include "service/v1/InstagramSettings.h"
+#include "service/v1/InstagramURLLoader.h"
 
 namespace {
 

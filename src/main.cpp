@@ -10,7 +10,7 @@
 #include "runtime/store/EncryptedLocalStore.h"
 #include "runtime/store/LocalDatabase.h"
 #include "runtime/web/WebViewFactory.h"
-#include "service/InstagramSettings.h"
+#include "service/v1/InstagramSettings.h"
 #include "service/WebViewCloseBar.h"
 #include "service/WebViewCloseBarOverlay.h"
 #include "shell/Halvane.h"

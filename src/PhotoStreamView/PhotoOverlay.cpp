@@ -12,7 +12,7 @@
 #include "runtime/core/Log.h"
 #include "runtime/display/Stage.h"
 #include "runtime/display/TouchEvent.h"
-#include "service/Instagram.h"
+#include "service/PhotoBackend.h"
 
 #include <string>
 
@@ -99,13 +99,8 @@ void PhotoOverlay::onLikeTouch() {
         auto self = std::static_pointer_cast<PhotoOverlay>(weak.lock());
         if (self && !self->isDisposed()) self->onLikeAnswered(photo, succeeded);
     };
-    auto onComplete = [answer](InstagramURLLoader&) { answer(true); };
-    auto onError = [answer](InstagramURLLoader&, runtime::Event&) { answer(false); };
-    if (photo->doesUserLike) {
-        Instagram::instance().unlikePhoto(photo, onComplete, onError);
-    } else {
-        Instagram::instance().likePhoto(photo, onComplete, onError);
-    }
+    PhotoBackend::instance().setLiked(
+        photo, !photo->doesUserLike, [answer] { answer(true); }, [answer](const ServiceError&) { answer(false); });
 }
 
 void PhotoOverlay::onLikeAnswered(const std::shared_ptr<Photo>& photo, bool succeeded) {

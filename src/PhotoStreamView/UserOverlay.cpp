@@ -6,7 +6,7 @@
 #include "model/User.h"
 #include "model/UserEvent.h"
 #include "runtime/display/Stage.h"
-#include "service/Instagram.h"
+#include "service/PhotoBackend.h"
 
 #include <string>
 
@@ -85,8 +85,8 @@ void UserOverlay::fillControls() {
     if (!initialized || !user_) return;
     bioLabel_->setText(user_->isPrivate ? std::string(PRIVATE_USER_TEXT) : user_->bio.value_or(""));
 
-    const auto loggedIn = Instagram::hasInstance() ? Instagram::instance().loggedInUser : nullptr;
-    const bool isLoggedInUser = loggedIn && loggedIn->id == user_->id;
+    const auto* loggedIn = PhotoBackend::hasInstance() ? &PhotoBackend::instance().signedInAccount() : nullptr;
+    const bool isLoggedInUser = loggedIn && *loggedIn && (*loggedIn)->id == user_->id;
     if (user_->loadedRelationshipWithUser && !isLoggedInUser) {
         followButton_->setEnabled(true);
         const std::string& status = user_->outgoingRelationshipStatus;
@@ -111,13 +111,13 @@ void UserOverlay::fillControls() {
 }
 
 void UserOverlay::onFollowTouch() {
-    if (!user_ || !followButton_->enabled() || !Instagram::hasInstance()) return;
+    if (!user_ || !followButton_->enabled() || !PhotoBackend::hasInstance()) return;
     // The overlay may be gone (its screen popped) when the answer comes.
     std::weak_ptr<DisplayObject> self = weak_from_this();
     auto refill = [self, this] {
         if (auto alive = self.lock(); alive && !alive->isDisposed()) fillControls();
     };
-    Instagram::instance().changeUserFollowState(user_, refill, [] {});
+    PhotoBackend::instance().changeUserFollowState(user_, refill, [] {});
 }
 
 void UserOverlay::validateSize() {

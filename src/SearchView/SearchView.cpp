@@ -12,7 +12,7 @@
 #include "runtime/animation/Tween.h"
 #include "runtime/display/Stage.h"
 #include "runtime/events/EnterFrameEvent.h"
-#include "service/Instagram.h"
+#include "service/PhotoBackend.h"
 
 #include <algorithm>
 
@@ -79,30 +79,25 @@ void SearchView::search(const std::string& query) {
         auto view = self.lock();
         return view && !view->isDisposed() && view->searchNumber_ == number ? view : nullptr;
     };
-    Instagram::instance().searchUsers(
+    PhotoBackend::instance().searchAccounts(
         query, MAX_USERS_COUNT,
-        [current](InstagramURLLoader& loader) {
-            if (auto view = current()) view->onSearchComplete(loader);
+        [current](const std::vector<AccountRef>& found) {
+            if (auto view = current()) view->onSearchComplete(found);
         },
-        [current](InstagramURLLoader&, runtime::Event&) {
+        [current](const ServiceError&) {
             if (auto view = current()) view->onSearchFailed();
         });
     dispatchEventWith(SEARCH_STARTED);
 }
 
-void SearchView::onSearchComplete(InstagramURLLoader& loader) {
+void SearchView::onSearchComplete(const std::vector<AccountRef>& found) {
     stopSearching();
-    const nlohmann::json& answer = loader.data;
-    auto found = answer.is_object() ? answer.find("data") : answer.end();
     int added = 0;
-    if (found != answer.end() && found->is_array()) {
-        for (const auto& userJSON : *found) {
-            if (added == MAX_USERS_COUNT) break;
-            if (!userJSON.is_object()) continue;
-            if (auto user = UsersAndTagsCache::instance().getUserByInstagramJSON(userJSON)) {
-                list_->addPhotoStream(user);
-                ++added;
-            }
+    for (const AccountRef& account : found) {
+        if (added == MAX_USERS_COUNT) break;
+        if (auto user = UsersAndTagsCache::instance().getUserByAccount(account)) {
+            list_->addPhotoStream(user);
+            ++added;
         }
     }
     if (added == 0) showLabel(NO_RESULTS_TEXT);

@@ -2,11 +2,13 @@
 
 #include "graphics/Control.h"
 #include "runtime/events/EventDispatcher.h"
+#include "service/Accounts.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace halvane::runtime {
 class TimerScheduler;
@@ -17,7 +19,6 @@ namespace halvane {
 
 class CornerBackButton;
 class FTELabel;
-class InstagramURLLoader;
 class PhotoStreamsList;
 class SearchViewUsersListTitleItemView;
 
@@ -63,7 +64,7 @@ protected:
     void onHide() override;
 
 private:
-    void onSearchComplete(InstagramURLLoader& loader);
+    void onSearchComplete(const std::vector<AccountRef>& found);
     void onSearchFailed();
     void showLabel(std::string_view text);
     void stopSearching();

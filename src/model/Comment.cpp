@@ -1,18 +1,17 @@
 #include "model/Comment.h"
 
-#include "model/SafeJson.h"
+#include "service/SafeJson.h"
 
 namespace halvane {
 
-void Comment::loadInstagramJSON(const nlohmann::json& commentData) {
-    id = safejson::text(commentData, "id");
-    createdTime = safejson::number(commentData, "created_time") * 1000;
-    text = safejson::text(commentData, "text");
-    const nlohmann::json& from = safejson::object(commentData, "from");
-    senderUserName = safejson::text(from, "username");
-    senderFullName = safejson::text(from, "full_name");
-    senderID = safejson::text(from, "id");
-    senderProfilePictureURL = safejson::text(from, "profile_picture");
+void Comment::load(const PostRecord& reply) {
+    id = reply.id;
+    createdTime = reply.createdMs;
+    text = reply.text;
+    senderUserName = reply.author.userName;
+    senderFullName = reply.author.displayName;
+    senderID = reply.author.id;
+    senderProfilePictureURL = reply.author.avatarURL;
     usersAndTags.load(text);
 }
 

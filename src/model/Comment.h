@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/UsersAndTags.h"
+#include "service/Posts.h"
 
 #include <nlohmann/json.hpp>
 
@@ -19,7 +20,8 @@ struct Comment {
     std::string senderProfilePictureURL;
     UsersAndTags usersAndTags;
 
-    void loadInstagramJSON(const nlohmann::json& commentData);
+    // From a service's reply to a post.
+    void load(const PostRecord& reply);
     void fromJSON(const nlohmann::json& json);
     nlohmann::json toJSON() const;
 };

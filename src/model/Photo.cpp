@@ -1,48 +1,43 @@
 #include "model/Photo.h"
 
 #include "model/PhotoEvent.h"
-#include "model/SafeJson.h"
-#include "service/Instagram.h"
+#include "service/SafeJson.h"
+#include "service/PhotoBackend.h"
 
 #include <charconv>
 #include <cmath>
 
 namespace halvane {
 
-void Photo::loadInstagramJSON(const nlohmann::json& photoData) {
-    id = safejson::text(photoData, "id");
-    isVideo = safejson::text(photoData, "type") == "video";
-    const nlohmann::json& user = safejson::object(photoData, "user");
-    userID = safejson::text(user, "id");
-    userUserName = safejson::text(user, "username");
-    userProfilePictureURL = safejson::text(user, "profile_picture");
-    createdTime = safejson::number(photoData, "created_time") * 1000;
-    caption = safejson::text(safejson::object(photoData, "caption"), "text");
-    link = safejson::text(photoData, "link");
+void Photo::load(const PostRecord& post) {
+    id = post.id;
+    const MediaItem* medium = post.media.empty() ? nullptr : &post.media.front();
+    isVideo = medium && medium->kind == MediaItem::Kind::Video;
+    userID = post.author.id;
+    userUserName = post.author.userName;
+    userProfilePictureURL = post.author.avatarURL;
+    createdTime = post.createdMs;
+    caption = post.text;
+    link = post.link;
     usersAndTags.load(caption);
 
-    loadChangingDataFromInstagramJSON(photoData);
+    loadChangingData(post);
 
-    const nlohmann::json& images = safejson::object(photoData, "images");
-    thumbnail = PhotoImage::fromInstagramJSON(safejson::object(images, "thumbnail"));
-    lowResolution = PhotoImage::fromInstagramJSON(safejson::object(images, "low_resolution"));
-    standardResolution = PhotoImage::fromInstagramJSON(safejson::object(images, "standard_resolution"));
+    thumbnail = medium ? PhotoImage::fromMediaFile(medium->thumbnail) : std::nullopt;
+    lowResolution = medium ? PhotoImage::fromMediaFile(medium->preview) : std::nullopt;
+    standardResolution = medium ? PhotoImage::fromMediaFile(medium->full) : std::nullopt;
     videoStandardResolution.reset();
-    if (isVideo)
-        videoStandardResolution = PhotoImage::fromInstagramJSON(
-            safejson::object(safejson::object(photoData, "videos"), "standard_resolution"));
+    if (isVideo) videoStandardResolution = PhotoImage::fromMediaFile(medium->playable);
 }
 
-void Photo::loadChangingDataFromInstagramJSON(const nlohmann::json& photoData) {
-    likeCount = safejson::integer(safejson::object(photoData, "likes"), "count");
-    const nlohmann::json& commentsData = safejson::object(photoData, "comments");
-    commentCount = safejson::integer(commentsData, "count");
-    doesUserLike = safejson::boolean(photoData, "user_has_liked");
+void Photo::loadChangingData(const PostRecord& post) {
+    likeCount = post.likes;
+    commentCount = post.replies;
+    doesUserLike = post.likedByMe.value_or(false);
     comments.clear();
-    for (const nlohmann::json& commentData : safejson::array(commentsData, "data")) {
-        if (!commentData.is_object()) continue;
+    for (const PostRecord& reply : post.latestReplies) {
         auto comment = std::make_shared<Comment>();
-        comment->loadInstagramJSON(commentData);
+        comment->load(reply);
         comments.push_back(std::move(comment));
     }
     loadedChangingData = true;
@@ -57,24 +52,19 @@ void Photo::loadChangingData() {
     if (loadingChangingData_) return;
     loadingChangingData_ = true;
     std::weak_ptr<Photo> weak = weak_from_this();
-    Instagram::instance().loadMediaDetails(
+    // An answer without a post is no news: the failure keeps what we have and lets the next call retry.
+    PhotoBackend::instance().post(
         id,
-        [weak](InstagramURLLoader& loader) {
-            if (auto self = weak.lock()) self->onChangingDataLoaded(loader.data);
+        [weak](const PostRecord& post) {
+            if (auto self = weak.lock()) self->onChangingDataLoaded(post);
         },
-        [weak](InstagramURLLoader&, runtime::Event& failure) {
+        [weak](const ServiceError& failure) {
             if (auto self = weak.lock()) self->onChangingDataFailed(&failure);
         });
 }
 
-void Photo::onChangingDataLoaded(const nlohmann::json& answer) {
-    const nlohmann::json* data = safejson::member(answer, "data");
-    // An answer without a media object is no news: keep what we have and let the next call retry.
-    if (!data || !data->is_object()) {
-        onChangingDataFailed(nullptr);
-        return;
-    }
-    loadChangingDataFromInstagramJSON(*data);
+void Photo::onChangingDataLoaded(const PostRecord& post) {
+    loadChangingData(post);
     loadingChangingData_ = false;
     loadedChangingData = true;
     refreshChangingData = false;
@@ -82,7 +72,7 @@ void Photo::onChangingDataLoaded(const nlohmann::json& answer) {
     dispatchEvent(event);
 }
 
-void Photo::onChangingDataFailed(runtime::Event* failure) {
+void Photo::onChangingDataFailed(const ServiceError* failure) {
     loadingChangingData_ = false;
     PhotoEvent event(PhotoEvent::DETAILS_LOAD_FAILED, nullptr, failure);
     dispatchEvent(event);
@@ -210,10 +200,10 @@ void Photo::markRefreshNeeded() {
     isNew = false;
 }
 
-std::shared_ptr<Photo> Photo::fromInstagramObject(const nlohmann::json& photoData) {
-    if (!photoData.is_object()) return nullptr;
+std::shared_ptr<Photo> Photo::fromPost(const PostRecord& post) {
+    if (post.id.empty()) return nullptr;
     auto photo = std::make_shared<Photo>();
-    photo->loadInstagramJSON(photoData);
+    photo->load(post);
     if (photo->id.empty()) return nullptr;
     return photo;
 }

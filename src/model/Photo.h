@@ -5,6 +5,7 @@
 #include "model/UsersAndTags.h"
 #include "runtime/events/EventDispatcher.h"
 #include "service/LikeablePhoto.h"
+#include "service/ServiceError.h"
 
 #include <nlohmann/json.hpp>
 
@@ -43,9 +44,10 @@ public:
     bool isNew = false;
     UsersAndTags usersAndTags;
 
-    // From a service media object. A missing or mistyped member reads as empty or zero.
-    void loadInstagramJSON(const nlohmann::json& photoData);
-    void loadChangingDataFromInstagramJSON(const nlohmann::json& photoData);
+    // From a service's post: its first medium, its owner, its text and its changing data.
+    void load(const PostRecord& post);
+    // The counts, the like and the latest comments of a service's post.
+    void loadChangingData(const PostRecord& post);
     // Makes sure the changing data is current and announces it: "detailsLoaded" at once when it
     // is, otherwise after one media-details request (calls made meanwhile wait for the same one).
     void loadChangingData();
@@ -64,13 +66,13 @@ public:
     bool doesURLBelongToPhoto(std::string_view url) const;
     void markRefreshNeeded();
 
-    // A photo built from a service media object or a local record; none when it has no id.
-    static std::shared_ptr<Photo> fromInstagramObject(const nlohmann::json& photoData);
+    // A photo built from a service's post or a local record; none when it has no id.
+    static std::shared_ptr<Photo> fromPost(const PostRecord& post);
     static std::shared_ptr<Photo> fromLocalRecord(const nlohmann::json& json);
 
 private:
-    void onChangingDataLoaded(const nlohmann::json& answer);
-    void onChangingDataFailed(runtime::Event* failure);
+    void onChangingDataLoaded(const PostRecord& post);
+    void onChangingDataFailed(const ServiceError* failure);
 
     bool loadingChangingData_ = false;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "runtime/events/Event.h"
+#include "service/ServiceError.h"
 
 #include <memory>
 #include <string_view>
@@ -16,12 +17,12 @@ public:
     static constexpr std::string_view DETAILS_LOAD_FAILED = "detailsLoadFailed";
 
     explicit PhotoEvent(std::string_view type, std::shared_ptr<Photo> photo = nullptr,
-                        runtime::Event* errorEvent = nullptr)
-        : Event(type), photo(std::move(photo)), errorEvent(errorEvent) {}
+                        const ServiceError* error = nullptr)
+        : Event(type), photo(std::move(photo)), error(error) {}
 
     std::shared_ptr<Photo> photo;
-    // The request's failure notice; it lives only while this event is dispatched.
-    runtime::Event* errorEvent;
+    // The request's failure; it lives only while this event is dispatched.
+    const ServiceError* error;
 };
 
 }  // namespace halvane

@@ -1,27 +1,27 @@
 #include "model/PhotoImage.h"
 
-#include "model/SafeJson.h"
+#include "service/SafeJson.h"
 
 namespace halvane {
 
-void PhotoImage::loadInstagramJSON(const nlohmann::json& photoImageData) {
-    url = safejson::text(photoImageData, "url");
-    width = safejson::integer(photoImageData, "width");
-    height = safejson::integer(photoImageData, "height");
+void PhotoImage::fromJSON(const nlohmann::json& json) {
+    url = safejson::text(json, "url");
+    width = safejson::integer(json, "width");
+    height = safejson::integer(json, "height");
 }
-
-// The local record uses the same keys as the service's image object.
-void PhotoImage::fromJSON(const nlohmann::json& json) { loadInstagramJSON(json); }
 
 nlohmann::json PhotoImage::toJSON() const { return {{"url", url}, {"width", width}, {"height", height}}; }
 
-std::optional<PhotoImage> PhotoImage::fromInstagramJSON(const nlohmann::json& photoImageData) {
+std::optional<PhotoImage> PhotoImage::fromMediaFile(const std::optional<MediaFile>& file) {
+    if (!file || file->url.empty()) return std::nullopt;
+    return PhotoImage{file->url, file->width, file->height};
+}
+
+std::optional<PhotoImage> PhotoImage::fromLocalJSON(const nlohmann::json& json) {
     PhotoImage image;
-    image.loadInstagramJSON(photoImageData);
+    image.fromJSON(json);
     if (image.url.empty()) return std::nullopt;
     return image;
 }
-
-std::optional<PhotoImage> PhotoImage::fromLocalJSON(const nlohmann::json& json) { return fromInstagramJSON(json); }
 
 }  // namespace halvane

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "service/Posts.h"
+
 #include <nlohmann/json.hpp>
 
 #include <optional>
@@ -13,13 +15,12 @@ struct PhotoImage {
     int width = 0;
     int height = 0;
 
-    void loadInstagramJSON(const nlohmann::json& photoImageData);
     void fromJSON(const nlohmann::json& json);
     nlohmann::json toJSON() const;
 
-    // A rendition read from a service or local image object; none when the object is missing, null
-    // or has no address.
-    static std::optional<PhotoImage> fromInstagramJSON(const nlohmann::json& photoImageData);
+    // A rendition of a service's media file, or read from a local image object; none when the
+    // file or object is missing, null or has no address.
+    static std::optional<PhotoImage> fromMediaFile(const std::optional<MediaFile>& file);
     static std::optional<PhotoImage> fromLocalJSON(const nlohmann::json& json);
 
     bool operator==(const PhotoImage&) const = default;

@@ -2,25 +2,15 @@
 
 #include "model/Photo.h"
 #include "model/PhotoStreamEvent.h"
-#include "model/SafeJson.h"
+#include "service/IdOrder.h"
+#include "service/SafeJson.h"
 
 #include <algorithm>
 
 namespace halvane {
-namespace {
-
-std::size_t leadingDigits(std::string_view id) {
-    std::size_t count = 0;
-    while (count < id.size() && id[count] >= '0' && id[count] <= '9') ++count;
-    return count;
-}
-
-}  // namespace
-
 bool isNewerMediaID(std::string_view a, std::string_view b) {
-    const std::size_t digitsA = leadingDigits(a), digitsB = leadingDigits(b);
-    if (digitsA != digitsB) return digitsA > digitsB;
-    return a > b;
+    if (PhotoBackend::hasInstance()) return PhotoBackend::instance().isNewer(a, b);
+    return idorder::newerByLeadingDigits(a, b);
 }
 
 PhotoStream::~PhotoStream() = default;
@@ -92,54 +82,49 @@ void PhotoStream::fetchMorePhotos() {
     requestPage(oldest->id);
 }
 
-void PhotoStream::requestPage(std::optional<std::string> maxMediaID) {
+void PhotoStream::requestPage(std::optional<std::string> belowID) {
     if (!loadPhotosFunction) return;
+    std::optional<Cursor> cursor;
+    if (belowID) cursor = PhotoBackend::instance().cursorBelow(*belowID);
     fetchingMorePhotos = true;
     std::weak_ptr<PhotoStream> weak = weak_from_this();
+    // A broken answer (no list at all) fails: it must not end the paging as an empty page would.
     loadPhotosFunction(
-        id,
-        [weak](InstagramURLLoader& loader) {
-            if (auto self = weak.lock()) self->onPageLoaded(loader.data);
+        id, std::move(cursor),
+        [weak](const Page<PostRecord>& page) {
+            if (auto self = weak.lock()) self->onPageLoaded(page);
         },
-        [weak](InstagramURLLoader&, runtime::Event& failure) {
+        [weak](const ServiceError& failure) {
             if (auto self = weak.lock()) self->onPageFailed(&failure);
-        },
-        std::move(maxMediaID));
+        });
 }
 
-void PhotoStream::onPageLoaded(const nlohmann::json& answer) {
-    const nlohmann::json* page = safejson::member(answer, "data");
-    // No list at all is a broken answer, not an empty page: it must not end the paging.
-    if (!page || !page->is_array()) {
-        onPageFailed(nullptr);
-        return;
-    }
+void PhotoStream::onPageLoaded(const Page<PostRecord>& page) {
     const std::size_t countBefore = photos.size();
-    loadPhotosFromInstagramJSON(*page);
+    loadPhotosFromPosts(page.items);
     if (photos.size() == countBefore) noMorePhotos = true;
     fetchingMorePhotos = false;
     PhotoStreamEvent event(PhotoStreamEvent::LOAD_PHOTOS_COMPLETE, shared_from_this());
     dispatchEvent(event);
 }
 
-void PhotoStream::onPageFailed(runtime::Event* failure) {
+void PhotoStream::onPageFailed(const ServiceError* failure) {
     fetchingMorePhotos = false;
     PhotoStreamEvent event(PhotoStreamEvent::LOAD_PHOTOS_ERROR, shared_from_this(), nullptr, failure);
     dispatchEvent(event);
 }
 
-void PhotoStream::loadPhotosFromInstagramJSON(const nlohmann::json& json) {
+void PhotoStream::loadPhotosFromPosts(const std::vector<PostRecord>& posts) {
     wasLoaded = true;
     loadedPhotos = true;
-    if (!json.is_array()) return;
-    if (!json.empty()) {
-        const std::string firstID = safejson::text(json.front(), "id");
+    if (!posts.empty()) {
+        const std::string& firstID = posts.front().id;
         const bool held = !firstID.empty() && std::any_of(photos.begin(), photos.end(),
                                                           [&](const auto& photo) { return photo->id == firstID; });
         if (held) return;
     }
-    for (const nlohmann::json& photoData : json)
-        if (auto photo = Photo::fromInstagramObject(photoData)) addPhoto(std::move(photo));
+    for (const PostRecord& post : posts)
+        if (auto photo = Photo::fromPost(post)) addPhoto(std::move(photo));
 }
 
 void PhotoStream::sortPhotosChronologically() {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "runtime/events/EventDispatcher.h"
-#include "service/InstagramURLLoader.h"
+#include "service/PhotoBackend.h"
 
 #include <nlohmann/json.hpp>
 
@@ -23,10 +23,9 @@ class Photo;
 // dropped.
 class PhotoStream : public runtime::EventDispatcher, public std::enable_shared_from_this<PhotoStream> {
 public:
-    // One page request: the stream id, the two handlers and the id of the newest photo not wanted.
-    using LoadPhotosFunction = std::function<void(const std::string& id, InstagramCompleteHandler onComplete,
-                                                  InstagramErrorHandler onError,
-                                                  std::optional<std::string> maxMediaID)>;
+    // One page request: the stream id, where the page starts (none: the newest) and the two handlers.
+    using LoadPhotosFunction = std::function<void(const std::string& id, std::optional<Cursor> cursor,
+                                                  Reply<Page<PostRecord>> onPage, Fail onError)>;
 
     static constexpr int JSON_MAX_PHOTOS_COUNT = 20;
 
@@ -55,10 +54,9 @@ public:
     void loadPhotos();
     // The page older than the last photo held; nothing while a page request is in flight.
     virtual void fetchMorePhotos();
-    // Files the `data` list of a media-list answer.
-    void loadPhotosFromInstagramJSON(const nlohmann::json& json);
-    // Newest id first. Ids compare as the service's numbers where their leading digits differ in
-    // length ("10_1" after "9_1"), otherwise as texts.
+    // Files the posts of a page; a page whose first post is held already brings nothing new.
+    void loadPhotosFromPosts(const std::vector<PostRecord>& posts);
+    // Newest id first, in the service's order of ids.
     void sortPhotosChronologically();
 
     int getPhotoCount() const { return static_cast<int>(photos.size()); }
@@ -71,18 +69,20 @@ public:
     virtual void markRefreshNeeded();
 
 protected:
-    void requestPage(std::optional<std::string> maxMediaID);
+    // The page below the post `belowID`; the newest without one.
+    void requestPage(std::optional<std::string> belowID);
 
     std::vector<std::shared_ptr<Photo>> photos;
     bool fetchingMorePhotos = false;
     LoadPhotosFunction loadPhotosFunction;
 
 private:
-    void onPageLoaded(const nlohmann::json& answer);
-    void onPageFailed(runtime::Event* failure);
+    void onPageLoaded(const Page<PostRecord>& page);
+    void onPageFailed(const ServiceError* failure);
 };
 
-// Orders media ids newest first: true when `a` is the newer.
+// Orders post ids newest first: true when `a` is the newer. The back end's order; without one, the
+// order of ids that begin with a growing decimal number ("10_1" after "9_1").
 bool isNewerMediaID(std::string_view a, std::string_view b);
 
 }  // namespace halvane

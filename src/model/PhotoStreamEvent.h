@@ -1,6 +1,7 @@
 #pragma once
 
 #include "runtime/events/Event.h"
+#include "service/ServiceError.h"
 
 #include <memory>
 #include <string_view>
@@ -20,13 +21,13 @@ public:
     static constexpr std::string_view PHOTO_ADDED = "photoAdded";
 
     PhotoStreamEvent(std::string_view type, std::shared_ptr<PhotoStream> photoStream,
-                     std::shared_ptr<Photo> photo = nullptr, runtime::Event* errorEvent = nullptr)
-        : Event(type), photoStream(std::move(photoStream)), photo(std::move(photo)), errorEvent(errorEvent) {}
+                     std::shared_ptr<Photo> photo = nullptr, const ServiceError* error = nullptr)
+        : Event(type), photoStream(std::move(photoStream)), photo(std::move(photo)), error(error) {}
 
     std::shared_ptr<PhotoStream> photoStream;
     std::shared_ptr<Photo> photo;
-    // The request's failure notice; it lives only while this event is dispatched.
-    runtime::Event* errorEvent;
+    // The request's failure; it lives only while this event is dispatched.
+    const ServiceError* error;
 };
 
 }  // namespace halvane

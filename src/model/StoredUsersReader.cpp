@@ -1,7 +1,7 @@
 #include "model/StoredUsersReader.h"
 
 #include "model/Photo.h"
-#include "model/SafeJson.h"
+#include "service/SafeJson.h"
 #include "model/User.h"
 #include "runtime/core/Utf8.h"
 

@@ -1,15 +1,14 @@
 #include "model/Tag.h"
 
-#include "model/SafeJson.h"
 #include "model/TagEvent.h"
-#include "service/Instagram.h"
+#include "service/PhotoBackend.h"
 
 namespace halvane {
 
 Tag::Tag() {
-    loadPhotosFunction = [](const std::string& id, InstagramCompleteHandler onComplete, InstagramErrorHandler onError,
-                            std::optional<std::string> maxMediaID) {
-        Instagram::instance().loadTagPhotos(id, std::move(onComplete), std::move(onError), std::move(maxMediaID));
+    loadPhotosFunction = [](const std::string& id, std::optional<Cursor> cursor, Reply<Page<PostRecord>> onPage,
+                            Fail onError) {
+        PhotoBackend::instance().tagPosts(id, std::move(cursor), std::move(onPage), std::move(onError));
     };
 }
 
@@ -22,23 +21,18 @@ void Tag::loadTagDetails() {
     if (loadingTagDetails_) return;
     loadingTagDetails_ = true;
     std::weak_ptr<Tag> weak = std::static_pointer_cast<Tag>(weak_from_this().lock());
-    Instagram::instance().loadTagDetails(
+    PhotoBackend::instance().tag(
         id,
-        [weak](InstagramURLLoader& loader) {
-            if (auto tag = weak.lock()) tag->onDetailsLoaded(loader.data);
+        [weak](const TagInfo& details) {
+            if (auto tag = weak.lock()) tag->onDetailsLoaded(details);
         },
-        [weak](InstagramURLLoader&, runtime::Event& failure) {
+        [weak](const ServiceError& failure) {
             if (auto tag = weak.lock()) tag->onDetailsFailed(&failure);
         });
 }
 
-void Tag::onDetailsLoaded(const nlohmann::json& answer) {
-    const nlohmann::json* data = safejson::member(answer, "data");
-    if (!data || !data->is_object()) {
-        onDetailsFailed(nullptr);
-        return;
-    }
-    photoCount = safejson::integer(*data, "media_count");
+void Tag::onDetailsLoaded(const TagInfo& details) {
+    photoCount = details.postCount.value_or(0);
     loadedTagDetails = true;
     refreshTagDetails = false;
     loadingTagDetails_ = false;
@@ -46,7 +40,7 @@ void Tag::onDetailsLoaded(const nlohmann::json& answer) {
     dispatchEvent(event);
 }
 
-void Tag::onDetailsFailed(runtime::Event* failure) {
+void Tag::onDetailsFailed(const ServiceError* failure) {
     loadingTagDetails_ = false;
     TagEvent event(TagEvent::DETAILS_LOAD_FAILED, nullptr, failure);
     dispatchEvent(event);

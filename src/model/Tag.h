@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/PhotoStream.h"
+#include "service/ServiceError.h"
 
 namespace halvane {
 
@@ -19,8 +20,8 @@ public:
     bool isLoadingTagDetails() const { return loadingTagDetails_; }
 
 private:
-    void onDetailsLoaded(const nlohmann::json& answer);
-    void onDetailsFailed(runtime::Event* failure);
+    void onDetailsLoaded(const TagInfo& details);
+    void onDetailsFailed(const ServiceError* failure);
 
     bool loadingTagDetails_ = false;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "runtime/events/Event.h"
+#include "service/ServiceError.h"
 
 #include <memory>
 #include <string_view>
@@ -15,12 +16,12 @@ public:
     static constexpr std::string_view DETAILS_LOADED = "detailsLoaded";
     static constexpr std::string_view DETAILS_LOAD_FAILED = "detailsLoadFailed";
 
-    explicit TagEvent(std::string_view type, std::shared_ptr<Tag> tag = nullptr, runtime::Event* errorEvent = nullptr)
-        : Event(type), tag(std::move(tag)), errorEvent(errorEvent) {}
+    explicit TagEvent(std::string_view type, std::shared_ptr<Tag> tag = nullptr, const ServiceError* error = nullptr)
+        : Event(type), tag(std::move(tag)), error(error) {}
 
     std::shared_ptr<Tag> tag;
-    // The request's failure notice; it lives only while this event is dispatched.
-    runtime::Event* errorEvent;
+    // The request's failure; it lives only while this event is dispatched.
+    const ServiceError* error;
 };
 
 }  // namespace halvane

@@ -2,19 +2,17 @@
 
 #include "model/Comment.h"
 #include "model/Photo.h"
-#include "model/SafeJson.h"
+#include "service/SafeJson.h"
 #include "model/StoredUsersReader.h"
 #include "model/UserEvent.h"
 #include "runtime/core/Log.h"
-#include "runtime/net/HttpLoader.h"
-#include "service/Instagram.h"
+#include "service/PhotoBackend.h"
 
 #include <algorithm>
 
 namespace halvane {
 namespace {
 
-constexpr std::string_view PRIVATE_ACCOUNT_ERROR = "APINotAllowedError";
 // The service ranks by likeness, not only exact names first: a few results leave room for the exact one.
 constexpr int USER_NAME_SEARCH_COUNT = 10;
 
@@ -23,16 +21,12 @@ bool sameUserName(std::string_view a, std::string_view b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
-bool isPrivateAccountAnswer(const nlohmann::json& answer) {
-    return safejson::text(safejson::object(answer, "meta"), "error_type") == PRIVATE_ACCOUNT_ERROR;
-}
-
 }  // namespace
 
 User::User() {
-    loadPhotosFunction = [](const std::string& id, InstagramCompleteHandler onComplete, InstagramErrorHandler onError,
-                            std::optional<std::string> maxMediaID) {
-        Instagram::instance().loadUserPhotos(id, std::move(onComplete), std::move(onError), std::move(maxMediaID));
+    loadPhotosFunction = [](const std::string& id, std::optional<Cursor> cursor, Reply<Page<PostRecord>> onPage,
+                            Fail onError) {
+        PhotoBackend::instance().accountPosts(id, std::move(cursor), std::move(onPage), std::move(onError));
     };
 }
 
@@ -62,15 +56,14 @@ void User::loadUserBasicData(std::string id, std::string userName, std::optional
     dispatchEvent(event);
 }
 
-void User::loadUserBasicDataFromInstagramJSON(const nlohmann::json& json) {
-    loadUserBasicData(safejson::text(json, "id"), safejson::text(json, "username"),
-                      safejson::optionalText(json, "first_name"), safejson::optionalText(json, "last_name"),
-                      safejson::text(json, "profile_picture"), safejson::optionalText(json, "bio"));
+void User::loadUserBasicData(const AccountRef& account) {
+    loadUserBasicData(account.id, account.userName, account.firstName, account.lastName, account.avatarURL,
+                      account.bio);
 }
 
-std::shared_ptr<User> User::fromInstagramJSON(const nlohmann::json& json) {
+std::shared_ptr<User> User::fromAccount(const AccountRef& account) {
     auto user = std::make_shared<User>();
-    user->loadUserBasicDataFromInstagramJSON(json);
+    user->loadUserBasicData(account);
     return user;
 }
 
@@ -124,29 +117,21 @@ void User::loadUserDetails() {
     if (loadingUserDetails_) return;
     loadingUserDetails_ = true;
     std::weak_ptr<User> weak = self();
-    Instagram::instance().loadUserDetails(
+    PhotoBackend::instance().account(
         id,
-        [weak](InstagramURLLoader& loader) {
-            if (auto user = weak.lock()) user->onDetailsLoaded(loader.data);
+        [weak](const AccountInfo& details) {
+            if (auto user = weak.lock()) user->onDetailsLoaded(details);
         },
-        [weak](InstagramURLLoader& loader, runtime::Event& failure) {
-            if (auto user = weak.lock()) user->onDetailsFailed(loader, &failure);
+        [weak](const ServiceError& failure) {
+            if (auto user = weak.lock()) user->onDetailsFailed(failure);
         });
 }
 
-void User::onDetailsLoaded(const nlohmann::json& answer) {
-    const nlohmann::json* data = safejson::member(answer, "data");
-    if (!data || !data->is_object()) {
-        loadingUserDetails_ = false;
-        UserEvent event(UserEvent::DETAILS_LOAD_FAILED);
-        dispatchEvent(event);
-        return;
-    }
-    if (!loadedUserBasicData) loadUserBasicDataFromInstagramJSON(*data);
-    const nlohmann::json& counts = safejson::object(*data, "counts");
-    photoCount = safejson::integer(counts, "media");
-    followersCount = safejson::integer(counts, "followed_by");
-    followingCount = safejson::integer(counts, "follows");
+void User::onDetailsLoaded(const AccountInfo& details) {
+    if (!loadedUserBasicData) loadUserBasicData(details);
+    photoCount = details.posts;
+    followersCount = details.followers;
+    followingCount = details.following;
     loadedUserDetails = true;
     refreshUserDetails = false;
     loadingUserDetails_ = false;
@@ -154,23 +139,15 @@ void User::onDetailsLoaded(const nlohmann::json& answer) {
     dispatchEvent(event);
 }
 
-void User::onDetailsFailed(InstagramURLLoader& loader, runtime::Event* failure) {
-    // A private account is refused with an error answer; it may come as the failure itself, as a
-    // decoded answer or only as the raw body of an HTTP error.
-    bool refusedAsPrivate = false;
-    if (const auto* answerError = dynamic_cast<const InstagramAnswerErrorEvent*>(failure))
-        refusedAsPrivate = answerError->errorType == PRIVATE_ACCOUNT_ERROR;
-    if (!refusedAsPrivate) refusedAsPrivate = isPrivateAccountAnswer(loader.data);
-    if (!refusedAsPrivate && loader.urlLoader && !loader.urlLoader->data().empty())
-        refusedAsPrivate = isPrivateAccountAnswer(safejson::parse(loader.urlLoader->data()));
-
+void User::onDetailsFailed(const ServiceError& failure) {
     loadingUserDetails_ = false;
-    if (refusedAsPrivate) {
+    // The details of a private account are refused.
+    if (failure.kind == ServiceError::Kind::NotAllowed) {
         isPrivate = true;
         UserEvent event(UserEvent::DETAILS_LOADED, self());
         dispatchEvent(event);
     } else {
-        UserEvent event(UserEvent::DETAILS_LOAD_FAILED, nullptr, failure);
+        UserEvent event(UserEvent::DETAILS_LOAD_FAILED, nullptr, &failure);
         dispatchEvent(event);
     }
 }
@@ -184,23 +161,18 @@ void User::loadRelationshipWithUser() {
     if (loadingRelationshipWithUser_) return;
     loadingRelationshipWithUser_ = true;
     std::weak_ptr<User> weak = self();
-    Instagram::instance().loadRelationshipWithUser(
+    PhotoBackend::instance().relationship(
         id,
-        [weak](InstagramURLLoader& loader) {
-            if (auto user = weak.lock()) user->onRelationshipLoaded(loader.data);
+        [weak](const Relationship& relationship) {
+            if (auto user = weak.lock()) user->onRelationshipLoaded(relationship);
         },
-        [weak](InstagramURLLoader&, runtime::Event& failure) {
+        [weak](const ServiceError& failure) {
             if (auto user = weak.lock()) user->onRelationshipFailed(&failure);
         });
 }
 
-void User::onRelationshipLoaded(const nlohmann::json& answer) {
-    const nlohmann::json* data = safejson::member(answer, "data");
-    if (!data || !data->is_object()) {
-        onRelationshipFailed(nullptr);
-        return;
-    }
-    readFollowStateFromInstagramJSON(*data);
+void User::onRelationshipLoaded(const Relationship& relationship) {
+    readFollowState(relationship);
     loadedRelationshipWithUser = true;
     refreshRelationshipWithUser = false;
     loadingRelationshipWithUser_ = false;
@@ -208,7 +180,7 @@ void User::onRelationshipLoaded(const nlohmann::json& answer) {
     dispatchEvent(event);
 }
 
-void User::onRelationshipFailed(runtime::Event* failure) {
+void User::onRelationshipFailed(const ServiceError* failure) {
     loadingRelationshipWithUser_ = false;
     UserEvent event(UserEvent::RELATIONSHIP_WITH_USER_LOAD_FAILED, nullptr, failure);
     dispatchEvent(event);
@@ -217,27 +189,26 @@ void User::onRelationshipFailed(runtime::Event* failure) {
 void User::loadUserDataByUsername(const std::string& userName) {
     this->userName = userName;
     std::weak_ptr<User> weak = self();
-    Instagram::instance().searchUsers(
+    PhotoBackend::instance().searchAccounts(
         userName, USER_NAME_SEARCH_COUNT,
-        [weak](InstagramURLLoader& loader) {
-            if (auto user = weak.lock()) user->onUserSearched(loader.data);
+        [weak](const std::vector<AccountRef>& found) {
+            if (auto user = weak.lock()) user->onUserSearched(found);
         },
-        [weak](InstagramURLLoader&, runtime::Event&) {
+        [weak](const ServiceError&) {
             if (auto user = weak.lock()) user->onUserNotFound();
         });
 }
 
-void User::onUserSearched(const nlohmann::json& answer) {
+void User::onUserSearched(const std::vector<AccountRef>& found) {
     // Another account whose name merely starts the same is not the one mentioned.
-    const nlohmann::json& results = safejson::array(answer, "data");
-    const auto match = std::find_if(results.begin(), results.end(), [&](const nlohmann::json& result) {
-        return sameUserName(safejson::text(result, "username"), userName) && !safejson::text(result, "id").empty();
+    const auto match = std::find_if(found.begin(), found.end(), [&](const AccountRef& account) {
+        return sameUserName(account.userName, userName) && !account.id.empty();
     });
-    if (match == results.end()) {
+    if (match == found.end()) {
         onUserNotFound();
         return;
     }
-    loadUserBasicDataFromInstagramJSON(*match);
+    loadUserBasicData(*match);
 }
 
 void User::onUserNotFound() {
@@ -247,29 +218,36 @@ void User::onUserNotFound() {
     dispatchEvent(event);
 }
 
-void User::readFollowStateFromInstagramJSON(const nlohmann::json& relationshipData) {
-    // An answer that leaves a status out (a follow request's answer may) keeps what we know.
-    if (safejson::member(relationshipData, "outgoing_status"))
-        outgoingRelationshipStatus = safejson::text(relationshipData, "outgoing_status");
-    if (safejson::member(relationshipData, "incoming_status"))
-        incomingRelationshipStatus = safejson::text(relationshipData, "incoming_status");
+void User::readFollowState(const Relationship& relationship) {
+    if (relationship.outgoing) {
+        const FollowState state = *relationship.outgoing;
+        outgoingRelationshipStatus = state == FollowState::Follows     ? "follows"
+                                     : state == FollowState::Requested ? "requested"
+                                                                       : "none";
+    }
+    if (relationship.incoming) {
+        const FollowState state = *relationship.incoming;
+        incomingRelationshipStatus = state == FollowState::Follows     ? "followed_by"
+                                     : state == FollowState::Requested ? "requested_by"
+                                                                       : "none";
+    }
 }
 
-std::optional<std::string> User::beginFollowStateChange() {
+std::optional<bool> User::beginFollowStateChange() {
     if (changingFollowState) return std::nullopt;
     changingFollowState = true;
     // A pending request to a private account is withdrawn, like a follow.
-    return outgoingRelationshipStatus == "none" ? "follow" : "unfollow";
+    return outgoingRelationshipStatus == "none";
 }
 
-void User::followStateChanged(runtime::EventDispatcher& client, const nlohmann::json& relationshipData) {
-    readFollowStateFromInstagramJSON(relationshipData);
+void User::followStateChanged(runtime::EventDispatcher& client, const Relationship& relationship) {
+    readFollowState(relationship);
     changingFollowState = false;
     UserEvent event(UserEvent::FOLLOW_STATE_CHANGED, self());
     client.dispatchEvent(event);
 }
 
-void User::followStateChangeFailed(runtime::EventDispatcher& client, runtime::Event& failure) {
+void User::followStateChangeFailed(runtime::EventDispatcher& client, const ServiceError& failure) {
     changingFollowState = false;
     UserEvent event(UserEvent::FOLLOW_STATE_CHANGE_FAILED, self(), &failure);
     client.dispatchEvent(event);

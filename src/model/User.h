@@ -20,8 +20,8 @@ struct Comment;
 class User : public PhotoStream, public FollowableUser {
 public:
     User();
-    // A user filled from a service user object.
-    static std::shared_ptr<User> fromInstagramJSON(const nlohmann::json& json);
+    // A user filled from a service's account.
+    static std::shared_ptr<User> fromAccount(const AccountRef& account);
 
     std::string userName;
     std::optional<std::string> firstName;  // the service may give null
@@ -53,7 +53,7 @@ public:
     void loadUserBasicData(std::string id, std::string userName, std::optional<std::string> firstName,
                            std::optional<std::string> lastName, std::string profilePictureURL,
                            std::optional<std::string> bio);
-    void loadUserBasicDataFromInstagramJSON(const nlohmann::json& json);
+    void loadUserBasicData(const AccountRef& account);
     void loadUserBasicDataFromComment(const Comment& comment);
 
     void fromJSON(const nlohmann::json& json) override;
@@ -67,14 +67,15 @@ public:
     void loadUserDetails();
     void loadRelationshipWithUser();
     void loadUserDataByUsername(const std::string& userName);
-    void readFollowStateFromInstagramJSON(const nlohmann::json& relationshipData);
+    // A direction the relationship leaves unknown keeps what we know.
+    void readFollowState(const Relationship& relationship);
     bool isFollowingUser() const { return outgoingRelationshipStatus == "follows"; }
     void markRefreshNeeded() override;
 
     const std::string& followID() const override { return id; }
-    std::optional<std::string> beginFollowStateChange() override;
-    void followStateChanged(runtime::EventDispatcher& client, const nlohmann::json& relationshipData) override;
-    void followStateChangeFailed(runtime::EventDispatcher& client, runtime::Event& failure) override;
+    std::optional<bool> beginFollowStateChange() override;
+    void followStateChanged(runtime::EventDispatcher& client, const Relationship& relationship) override;
+    void followStateChangeFailed(runtime::EventDispatcher& client, const ServiceError& failure) override;
 
     bool isLoadingUserDetails() const { return loadingUserDetails_; }
     bool isLoadingRelationshipWithUser() const { return loadingRelationshipWithUser_; }
@@ -90,11 +91,11 @@ public:
 
 private:
     std::shared_ptr<User> self();
-    void onDetailsLoaded(const nlohmann::json& answer);
-    void onDetailsFailed(InstagramURLLoader& loader, runtime::Event* failure);
-    void onRelationshipLoaded(const nlohmann::json& answer);
-    void onRelationshipFailed(runtime::Event* failure);
-    void onUserSearched(const nlohmann::json& answer);
+    void onDetailsLoaded(const AccountInfo& details);
+    void onDetailsFailed(const ServiceError& failure);
+    void onRelationshipLoaded(const Relationship& relationship);
+    void onRelationshipFailed(const ServiceError* failure);
+    void onUserSearched(const std::vector<AccountRef>& found);
     void onUserNotFound();
 
     bool loadingUserDetails_ = false;

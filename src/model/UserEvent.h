@@ -1,6 +1,7 @@
 #pragma once
 
 #include "runtime/events/Event.h"
+#include "service/ServiceError.h"
 
 #include <memory>
 #include <string_view>
@@ -22,12 +23,12 @@ public:
     static constexpr std::string_view FOLLOW_STATE_CHANGE_FAILED = "followStateChangeFailed";
 
     explicit UserEvent(std::string_view type, std::shared_ptr<User> user = nullptr,
-                       runtime::Event* errorEvent = nullptr)
-        : Event(type), user(std::move(user)), errorEvent(errorEvent) {}
+                       const ServiceError* error = nullptr)
+        : Event(type), user(std::move(user)), error(error) {}
 
     std::shared_ptr<User> user;
-    // The request's failure notice; it lives only while this event is dispatched.
-    runtime::Event* errorEvent;
+    // The request's failure; it lives only while this event is dispatched.
+    const ServiceError* error;
 };
 
 }  // namespace halvane

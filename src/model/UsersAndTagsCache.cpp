@@ -1,7 +1,6 @@
 #include "model/UsersAndTagsCache.h"
 
 #include "model/Comment.h"
-#include "model/SafeJson.h"
 #include "model/Tag.h"
 #include "model/User.h"
 
@@ -48,10 +47,10 @@ std::shared_ptr<User> UsersAndTagsCache::getUserByUserName(const std::string& us
     return user;
 }
 
-std::shared_ptr<User> UsersAndTagsCache::getUserByInstagramJSON(const nlohmann::json& userJSON) {
-    if (auto user = findUserByID(safejson::text(userJSON, "id"))) return user;
+std::shared_ptr<User> UsersAndTagsCache::getUserByAccount(const AccountRef& account) {
+    if (auto user = findUserByID(account.id)) return user;
     auto user = std::make_shared<User>();
-    user->loadUserBasicDataFromInstagramJSON(userJSON);
+    user->loadUserBasicData(account);
     users_.push_back(user);
     return user;
 }

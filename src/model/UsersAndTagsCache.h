@@ -1,6 +1,6 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include "service/Accounts.h"
 
 #include <memory>
 #include <string>
@@ -26,7 +26,7 @@ public:
 
     // A user not cached yet starts loading itself by user name and is returned before it has.
     std::shared_ptr<User> getUserByUserName(const std::string& userName);
-    std::shared_ptr<User> getUserByInstagramJSON(const nlohmann::json& userJSON);
+    std::shared_ptr<User> getUserByAccount(const AccountRef& account);
     std::shared_ptr<User> getUserByBasicData(const std::string& userID, const std::string& userName,
                                              const std::string& userProfilePictureURL);
     std::shared_ptr<User> getUserByComment(const Comment& comment);

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include "service/Accounts.h"
+#include "service/ServiceError.h"
 
 #include <optional>
 #include <string>
 
 namespace halvane::runtime {
-class Event;
 class EventDispatcher;
 }
 
@@ -17,12 +17,13 @@ namespace halvane {
 class FollowableUser {
 public:
     virtual const std::string& followID() const = 0;
-    // Marks a change under way and gives the action to send ("follow" or "unfollow"); none while
-    // one is already under way.
-    virtual std::optional<std::string> beginFollowStateChange() = 0;
-    // The change ended, with the answer's data or the failure; tells the client's listeners.
-    virtual void followStateChanged(runtime::EventDispatcher& client, const nlohmann::json& relationshipData) = 0;
-    virtual void followStateChangeFailed(runtime::EventDispatcher& client, runtime::Event& failure) = 0;
+    // Marks a change under way and tells whether to follow (true) or to unfollow or withdraw a
+    // request (false); none while one is already under way.
+    virtual std::optional<bool> beginFollowStateChange() = 0;
+    // The change ended, with the relationship the service answered or the failure; tells the
+    // client's listeners.
+    virtual void followStateChanged(runtime::EventDispatcher& client, const Relationship& relationship) = 0;
+    virtual void followStateChangeFailed(runtime::EventDispatcher& client, const ServiceError& failure) = 0;
 
 protected:
     ~FollowableUser() = default;

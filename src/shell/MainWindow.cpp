@@ -27,7 +27,7 @@
 #include "runtime/events/KeyboardEvent.h"
 #include "runtime/net/HttpClient.h"
 #include "runtime/text/Fonts.h"
-#include "service/Instagram.h"
+#include "service/v1/Instagram.h"
 #include "shell/Contribution.h"
 #include "shell/Prompts.h"
 #include "shell/RefreshCycle.h"
@@ -96,8 +96,7 @@ void MainWindow::onAddedToStage() {
     UserData::initInstance(services_.database);
     Instagram::initInstance({services_.instagramSettings, services_.http, services_.encryptedStore,
                              services_.application.tasks(), services_.createWebView, services_.closeBar,
-                             [stage = &stage] { return runtime::Point{stage->stageWidth(), stage->stageHeight()}; },
-                             &User::fromInstagramJSON});
+                             [stage = &stage] { return runtime::Point{stage->stageWidth(), stage->stageHeight()}; }});
     // Listens to the client's notices and the repository's "ImageDeleted".
     refreshCycle_ = std::make_shared<RefreshCycle>(*this);
     refreshCycle_->listen();
@@ -112,7 +111,7 @@ void MainWindow::onImageRepositoryReady() {
         auto mainList = std::make_shared<PhotoStreamsList>();
         setList(mainList);
         MainWindowUsersListTitleItemView::Host titleHost{
-            this, [this] { return isLoading; }, [] { return Instagram::instance().isLoggedIn(); },
+            this, [this] { return isLoading; }, [] { return PhotoBackend::instance().isLoggedIn(); },
             [this] { refresh(); }, [this] { showSearchView(); }, [this] { logout(); }};
         mainList->init([titleHost] { return std::make_shared<MainWindowUsersListTitleItemView>(titleHost); });
     }

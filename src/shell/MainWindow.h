@@ -3,7 +3,7 @@
 #include "lists/WindowNavigator.h"
 #include "runtime/display/DisplayObjectContainer.h"
 #include "runtime/events/EventDispatcher.h"
-#include "service/InstagramSettings.h"
+#include "service/v1/InstagramSettings.h"
 
 #include <filesystem>
 #include <functional>

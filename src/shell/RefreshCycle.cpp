@@ -8,16 +8,11 @@
 #include "model/Photo.h"
 #include "model/PhotoStream.h"
 #include "model/PhotoStreamEvent.h"
-#include "model/SafeJson.h"
 #include "model/User.h"
 #include "model/UserEvent.h"
 #include "model/UsersAndTagsCache.h"
 #include "runtime/core/Log.h"
-#include "runtime/net/HttpEvents.h"
-#include "runtime/net/UrlEncoding.h"
-#include "runtime/web/WebViewEvents.h"
-#include "service/EventWithError.h"
-#include "service/Instagram.h"
+#include "service/PhotoBackend.h"
 #include "shell/MainWindow.h"
 #include "shell/UserData.h"
 
@@ -27,29 +22,7 @@ namespace halvane {
 
 namespace {
 
-// The failure as "<kind>: <message>", without the address of the request (it carries the token).
-std::string describeError(const runtime::Event& error) {
-    std::string message;
-    if (const auto* io = dynamic_cast<const runtime::IOErrorEvent*>(&error)) {
-        message = io->text;
-    } else if (const auto* answer = dynamic_cast<const InstagramAnswerErrorEvent*>(&error)) {
-        message = answer->errorType.empty() ? answer->message : answer->errorType + ": " + answer->message;
-    } else if (const auto* web = dynamic_cast<const runtime::ErrorEvent*>(&error)) {
-        message = web->text;
-    }
-    // The loaders end their messages with the address.
-    if (const auto at = message.find(". URL: "); at != std::string::npos) message.erase(at);
-    std::string text(error.type());
-    if (!message.empty()) text += ": " + message;
-    return text;
-}
-
-// A page's "data" list, or null when the answer has none: a page without its list is broken, and
-// reading it as empty would drop every user.
-const nlohmann::json* pageData(const nlohmann::json& answer) {
-    const nlohmann::json* data = safejson::member(answer, "data");
-    return data && data->is_array() ? data : nullptr;
-}
+PhotoBackend& backend() { return PhotoBackend::instance(); }
 
 // Nothing is known yet: the mark is at its default.
 bool isEmptyMark(const UserData& userData) { return userData.newestPhotoCreatedTime <= 0; }
@@ -65,13 +38,6 @@ bool setMarkIfNewer(const std::shared_ptr<Photo>& photo, UserData& userData) {
     userData.newestPhotoID = photo->id;
     userData.newestPhotoCreatedTime = photo->createdTime;
     return true;
-}
-
-std::optional<std::string> paginationText(const nlohmann::json& answer, std::string_view key) {
-    const nlohmann::json& pagination = safejson::object(answer, "pagination");
-    auto value = safejson::optionalText(pagination, key);
-    if (value && value->empty()) return std::nullopt;
-    return value;
 }
 
 }  // namespace
@@ -90,22 +56,21 @@ std::function<void(Args...)> RefreshCycle::ofThisCycle(F body) {
 }
 
 void RefreshCycle::listen() {
-    auto& instagram = Instagram::instance();
+    auto& service = backend();
     std::weak_ptr<RefreshCycle> weak = weak_from_this();
-    subscriptions_ += instagram.addEventListener(Instagram::LOGGED_IN, [weak] {
+    subscriptions_ += service.addEventListener(PhotoBackend::LOGGED_IN, [weak] {
         if (auto self = weak.lock()) self->refresh();
     });
-    subscriptions_ += instagram.addEventListener(Instagram::INSTAGRAM_ERROR, [weak](runtime::Event& event) {
+    subscriptions_ += service.addEventListener(PhotoBackend::SERVICE_ERROR, [weak](runtime::Event& event) {
         auto self = weak.lock();
         if (!self) return;
-        // The client wraps the underlying failure.
-        auto* wrapped = dynamic_cast<EventWithError*>(&event);
-        self->onInstagramError(wrapped && wrapped->errorEvent ? wrapped->errorEvent.get() : &event);
+        auto* failure = dynamic_cast<ServiceErrorEvent*>(&event);
+        self->onServiceError(failure ? &failure->error : nullptr);
     });
-    subscriptions_ += instagram.addEventListener(Instagram::INSTAGRAM_WEB_VIEW_CLOSED, [weak] {
+    subscriptions_ += service.addEventListener(PhotoBackend::WEB_VIEW_CLOSED, [weak] {
         if (auto self = weak.lock()) self->onWebViewClosed();
     });
-    subscriptions_ += instagram.addEventListener<UserEvent>(UserEvent::FOLLOW_STATE_CHANGED, [weak](UserEvent& event) {
+    subscriptions_ += service.addEventListener<UserEvent>(UserEvent::FOLLOW_STATE_CHANGED, [weak](UserEvent& event) {
         if (auto self = weak.lock(); self && event.user) self->onFollowStateChanged(event.user);
     });
     subscriptions_ += ImageRepository::instance().addEventListener<ImageRepositoryEvent>(
@@ -131,7 +96,7 @@ void RefreshCycle::refreshStarted() {
     running_ = true;
     loadingUsers_.clear();
     window_.isLoading = true;
-    if (!Instagram::instance().isLoggedIn()) window_.startLoadingAnimation(UserData::instance().isFirstLogIn);
+    if (!backend().isLoggedIn()) window_.startLoadingAnimation(UserData::instance().isFirstLogIn);
     window_.dispatchEventWith(MainWindow::REFRESH_START);
 }
 
@@ -145,48 +110,41 @@ void RefreshCycle::refreshEnded() {
 
 void RefreshCycle::loginToInstagram() {
     refreshStarted();
-    Instagram::instance().login();
+    backend().login();
 }
 
 void RefreshCycle::refresh() {
     refreshStarted();
-    Instagram::instance().allowRelogin();
+    backend().allowRelogin();
     requestedPages_.clear();
     UsersAndTagsCache::instance().clear();
     for (const auto& user : window_.users) user->markRefreshNeeded();
-    if (!Instagram::instance().isLoggedIn()) {
+    if (!backend().isLoggedIn()) {
         loginToInstagram();
         return;
     }
-    instagramFollowsData_.clear();
+    follows_.clear();
     requestFollows(std::nullopt);
 }
 
 // --- follow list ----------------------------------------------------------------------------------
 
-void RefreshCycle::requestFollows(std::optional<std::string> nextURL) {
-    Instagram::instance().loadUserFollows(
-        ofThisCycle<InstagramURLLoader&>([](RefreshCycle& self, InstagramURLLoader& loader) { self.onFollowsLoaded(loader.data); }),
-        ofThisCycle<InstagramURLLoader&, runtime::Event&>([](RefreshCycle& self, InstagramURLLoader&, runtime::Event& failure) {
-            self.onInstagramError(&failure);
-        }),
-        std::move(nextURL));
+// A page without its list is a failure of the back end: reading it as empty would drop every user.
+void RefreshCycle::requestFollows(std::optional<Cursor> cursor) {
+    backend().following(
+        std::move(cursor),
+        ofThisCycle<const Page<AccountRef>&>([](RefreshCycle& self, const Page<AccountRef>& page) { self.onFollowsLoaded(page); }),
+        ofThisCycle<const ServiceError&>([](RefreshCycle& self, const ServiceError& failure) { self.onServiceError(&failure); }));
 }
 
-void RefreshCycle::onFollowsLoaded(const nlohmann::json& answer) {
-    const nlohmann::json* records = pageData(answer);
-    if (!records) {
-        runtime::Event broken(InstagramAnswerErrorEvent::BAD_ANSWER);
-        onInstagramError(&broken);
-        return;
-    }
-    for (const auto& record : *records) instagramFollowsData_.push_back(record);
-    if (auto next = paginationText(answer, "next_url")) {
-        if (isNewPage("follows " + runtime::redactUrl(*next))) requestFollows(std::move(next));
+void RefreshCycle::onFollowsLoaded(const Page<AccountRef>& page) {
+    follows_.insert(follows_.end(), page.items.begin(), page.items.end());
+    if (page.older) {
+        if (isNewPage("follows " + page.older->identity)) requestFollows(page.older);
         return;
     }
     // The user's own account is a strip like the followed ones.
-    instagramFollowsData_.push_back(Instagram::instance().loggedInUserInstagramObject);
+    if (const auto& own = backend().signedInAccount()) follows_.push_back(*own);
     syncWithInstagram();
 }
 
@@ -196,44 +154,37 @@ void RefreshCycle::syncWithInstagram() {
     // would make two strips of one account.
     struct Record {
         std::string id;
-        const nlohmann::json* json;
+        const AccountRef* account;
     };
     std::vector<Record> follows;
-    follows.reserve(instagramFollowsData_.size());
-    for (const auto& json : instagramFollowsData_) {
-        auto id = safejson::text(json, "id");
-        if (!id.empty()) follows.push_back({std::move(id), &json});
-    }
+    follows.reserve(follows_.size());
+    for (const auto& account : follows_)
+        if (!account.id.empty()) follows.push_back({account.id, &account});
     // Ids compare as texts, character by character ("123" before "45"), in the sorts and the walk.
     std::stable_sort(follows.begin(), follows.end(), [](const Record& a, const Record& b) { return a.id < b.id; });
     follows.erase(std::unique(follows.begin(), follows.end(), [](const Record& a, const Record& b) { return a.id == b.id; }),
                   follows.end());
     std::stable_sort(users.begin(), users.end(), [](const auto& a, const auto& b) { return a->id < b->id; });
 
-    const auto newUser = [](const nlohmann::json& record) {
-        auto user = std::make_shared<User>();
-        user->loadUserBasicDataFromInstagramJSON(record);
-        return user;
-    };
     std::size_t i = 0;
     while (i < follows.size()) {
         const Record& record = follows[i];
         if (i >= users.size()) {
-            users.push_back(newUser(*record.json));
+            users.push_back(User::fromAccount(*record.account));
             ++i;
         } else if (record.id == users[i]->id) {
-            users[i]->userName = safejson::text(*record.json, "username");
-            users[i]->profilePictureURL = safejson::text(*record.json, "profile_picture");
+            users[i]->userName = record.account->userName;
+            users[i]->profilePictureURL = record.account->avatarURL;
             ++i;
         } else if (record.id > users[i]->id) {
             users.erase(users.begin() + std::ptrdiff_t(i));
         } else {
-            users.insert(users.begin() + std::ptrdiff_t(i), newUser(*record.json));
+            users.insert(users.begin() + std::ptrdiff_t(i), User::fromAccount(*record.account));
             ++i;
         }
     }
     if (users.size() > follows.size()) users.resize(follows.size());
-    instagramFollowsData_.clear();
+    follows_.clear();
 
     if (lastNewestPhotoID_) {
         // After a full reload: photos newer than the mark known before it show as new.
@@ -280,10 +231,12 @@ void RefreshCycle::loadNewUsers() {
                 ofThisCycle<PhotoStreamEvent&>([weakUser](RefreshCycle& self, PhotoStreamEvent& event) {
                     auto failed = weakUser.lock();
                     if (!failed) return;
-                    if (event.errorEvent) {
-                        self.onUserLoadFailed(failed, *event.errorEvent);
+                    if (event.error) {
+                        self.onUserLoadFailed(failed, *event.error);
                     } else {
-                        self.onUserLoadFailed(failed, event);
+                        ServiceError unknown;
+                        unknown.report = std::string(event.type());
+                        self.onUserLoadFailed(failed, unknown);
                     }
                 }));
             ++userToLoadIndex_;
@@ -313,13 +266,13 @@ void RefreshCycle::onUserLoaded(const std::shared_ptr<User>& user) {
     loadNewUsers();
 }
 
-void RefreshCycle::onUserLoadFailed(const std::shared_ptr<User>& user, runtime::Event& error) {
+void RefreshCycle::onUserLoadFailed(const std::shared_ptr<User>& user, const ServiceError& error) {
     loadingUsers_.erase(user.get());
     if (encounteredErrorWhileLoadingNewUsers_) return;
     encounteredErrorWhileLoadingNewUsers_ = true;
     // The photos that did arrive are kept; users not loaded yet are loaded by the next cycle.
     window_.saveUsersToUserData();
-    onInstagramError(&error);
+    onServiceError(&error);
 }
 
 void RefreshCycle::updateNewestPhoto(const User& user) { setMarkIfNewer(user.getMostRecentPhoto(), UserData::instance()); }
@@ -333,29 +286,21 @@ void RefreshCycle::loadFeed() {
     requestFeedPage(std::nullopt);
 }
 
-void RefreshCycle::requestFeedPage(std::optional<std::string> maxID) {
-    Instagram::instance().loadUserFeed(
-        ofThisCycle<InstagramURLLoader&>([](RefreshCycle& self, InstagramURLLoader& loader) { self.onFeedLoaded(loader.data); }),
-        ofThisCycle<InstagramURLLoader&, runtime::Event&>([](RefreshCycle& self, InstagramURLLoader&, runtime::Event& failure) {
-            self.onInstagramError(&failure);
-        }),
-        std::move(maxID));
+void RefreshCycle::requestFeedPage(std::optional<Cursor> cursor) {
+    backend().homeFeed(
+        std::move(cursor),
+        ofThisCycle<const Page<PostRecord>&>([](RefreshCycle& self, const Page<PostRecord>& page) { self.onFeedLoaded(page); }),
+        ofThisCycle<const ServiceError&>([](RefreshCycle& self, const ServiceError& failure) { self.onServiceError(&failure); }));
 }
 
-void RefreshCycle::onFeedLoaded(const nlohmann::json& answer) {
-    const nlohmann::json* records = pageData(answer);
-    if (!records) {
-        runtime::Event broken(InstagramAnswerErrorEvent::BAD_ANSWER);
-        onInstagramError(&broken);
-        return;
-    }
+void RefreshCycle::onFeedLoaded(const Page<PostRecord>& page) {
     ++feedPage_;
     const auto& userData = UserData::instance();
     bool stop = false;
     std::size_t photosOnPage = 0;
     // The whole page is read: photos after a known one may still be new.
-    for (const auto& record : *records) {
-        auto photo = Photo::fromInstagramObject(record);
+    for (const auto& record : page.items) {
+        auto photo = Photo::fromPost(record);
         // A record that is no photo (not an object, no id) says nothing of where the feed stands.
         if (!photo) continue;
         ++photosOnPage;
@@ -367,7 +312,7 @@ void RefreshCycle::onFeedLoaded(const nlohmann::json& answer) {
     }
     // A first page without photos: nothing is new.
     if (feedPage_ == 1 && photosOnPage == 0) stop = true;
-    const auto next = paginationText(answer, "next_max_id");
+    const auto& next = page.older;
     if (!next && !stop) {
         // The feed ran out above the newest photo known: too much is missing to patch it in.
         lastNewestPhotoID_ = userData.newestPhotoID;
@@ -376,7 +321,7 @@ void RefreshCycle::onFeedLoaded(const nlohmann::json& answer) {
         resetUsersAndRefresh();
     } else if (stop) {
         processFeed();
-    } else if (isNewPage("feed " + *next)) {
+    } else if (isNewPage("feed " + next->identity)) {
         requestFeedPage(next);
     }
 }
@@ -438,8 +383,8 @@ void RefreshCycle::resetUsersAndRefresh() {
 void RefreshCycle::logout() {
     std::weak_ptr<RefreshCycle> weak = weak_from_this();
     const auto logOut = [weak] {
-        if (!weak.lock() || !Instagram::hasInstance()) return;
-        Instagram::instance().logout([weak] {
+        if (!weak.lock() || !PhotoBackend::hasInstance()) return;
+        backend().logout([weak] {
             auto self = weak.lock();
             if (!self) return;
             // The next user's photos are not new against this user's mark.
@@ -448,7 +393,7 @@ void RefreshCycle::logout() {
             self->resetUsersAndRefresh();
         });
     };
-    if (!Instagram::instance().isLoggedIn()) {
+    if (!backend().isLoggedIn()) {
         logOut();
         return;
     }
@@ -461,16 +406,18 @@ bool RefreshCycle::isNewPage(const std::string& page) {
     if (requestedPages_.insert(page).second && requestedPages_.size() <= MAX_PAGES_PER_CYCLE) return true;
     runtime::log::warning("The service's pages lead back to one already read, or on past " +
                           std::to_string(MAX_PAGES_PER_CYCLE) + " pages; the refresh stops");
-    InstagramAnswerErrorEvent looping(InstagramAnswerErrorEvent::BAD_ANSWER, "The pages of the answer never end.");
-    onInstagramError(&looping);
+    ServiceError looping;
+    looping.kind = ServiceError::Kind::BadAnswer;
+    looping.message = "The pages of the answer never end.";
+    looping.report = "badAnswer: " + looping.message;
+    onServiceError(&looping);
     return false;
 }
 
 // --- reports of the client and the image repository -----------------------------------------------
 
-void RefreshCycle::onInstagramError(runtime::Event* error) {
-    if (error && Analytics::hasInstance())
-        Analytics::instance().logEvent(INSTAGRAM_ERROR_EVENT, {{"Error", describeError(*error)}});
+void RefreshCycle::onServiceError(const ServiceError* error) {
+    if (error && Analytics::hasInstance()) Analytics::instance().logEvent(INSTAGRAM_ERROR_EVENT, {{"Error", error->report}});
     window_.stopLoadingAnimation();
     refreshEnded();
     MessageBox::showMessage(CONNECTION_ERROR_MESSAGE, {}, {}, "OK", "");

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "runtime/events/EventDispatcher.h"
-
-#include <nlohmann/json.hpp>
+#include "service/PhotoBackend.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +16,6 @@
 
 namespace halvane {
 
-class InstagramURLLoader;
 class MainUsersList;
 class MainWindow;
 class Photo;
@@ -73,23 +71,23 @@ private:
     void refreshStarted();
     void refreshEnded();
 
-    void requestFollows(std::optional<std::string> nextURL);
-    void onFollowsLoaded(const nlohmann::json& answer);
+    void requestFollows(std::optional<Cursor> cursor);
+    void onFollowsLoaded(const Page<AccountRef>& page);
     void syncWithInstagram();
     void loadNewUsers();
     void onUserLoaded(const std::shared_ptr<User>& user);
-    void onUserLoadFailed(const std::shared_ptr<User>& user, runtime::Event& error);
+    void onUserLoadFailed(const std::shared_ptr<User>& user, const ServiceError& error);
     // Moves the newest-photo mark to the user's most recent photo when that is newer.
     void updateNewestPhoto(const User& user);
     void loadFeed();
-    void requestFeedPage(std::optional<std::string> maxID);
-    void onFeedLoaded(const nlohmann::json& answer);
+    void requestFeedPage(std::optional<Cursor> cursor);
+    void onFeedLoaded(const Page<PostRecord>& page);
     void processFeed();
     void sortUsersChronologically();
     void loadUsersIntoList();
 
     bool isNewPage(const std::string& page);
-    void onInstagramError(runtime::Event* error);
+    void onServiceError(const ServiceError* error);
     void onWebViewClosed();
     void onFollowStateChanged(const std::shared_ptr<User>& user);
     void onImageDeleted(const std::string& url);
@@ -100,7 +98,7 @@ private:
 
     static constexpr std::size_t MAX_PAGES_PER_CYCLE = 1000;
     std::unordered_set<std::string> requestedPages_;  // the follow and feed pages this cycle asked for
-    std::vector<nlohmann::json> instagramFollowsData_;
+    std::vector<AccountRef> follows_;
     std::size_t userToLoadIndex_ = 0;
     int currentlyLoadingNewUsersCount_ = 0;
     bool encounteredErrorWhileLoadingNewUsers_ = false;

@@ -13,7 +13,7 @@
 #include "runtime/store/EncryptedLocalStore.h"
 #include "runtime/store/LocalDatabase.h"
 #include "runtime/web/HeadlessWebView.h"
-#include "service/Instagram.h"
+#include "service/v1/Instagram.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -82,7 +82,7 @@ protected:
         store->setItem(Instagram::ACCESS_TOKEN_KEY, host.service.issueToken());
         Instagram::initInstance({InstagramSettings::forBaseURL(host.service.baseUrl()), http, *store, tasks,
                                  [this] { return std::make_shared<runtime::HeadlessWebView>(http, cookies); }, nullptr,
-                                 [] { return runtime::Point{540, 960}; }, &User::fromInstagramJSON});
+                                 [] { return runtime::Point{540, 960}; }});
         Instagram::instance().login();
         ASSERT_TRUE(runUntil(tasks, [] { return Instagram::instance().isLoggedIn(); }));
         host.service.clearRequestLog();

@@ -11,7 +11,7 @@
 #include "runtime/events/TextInputEvent.h"
 #include "runtime/store/EncryptedLocalStore.h"
 #include "runtime/store/LocalDatabase.h"
-#include "service/Instagram.h"
+#include "service/v1/Instagram.h"
 #include "support/LoopbackServer.h"
 #include "support/TestPaths.h"
 
@@ -89,7 +89,7 @@ protected:
         store = std::make_unique<runtime::EncryptedLocalStore>(runtime::LocalDatabase::open(dir / "store.db"));
         Instagram::initInstance({InstagramSettings::forBaseURL(service.server.url("")), http, *store, tasks,
                                  [] { return std::shared_ptr<runtime::WebView>(); }, nullptr,
-                                 [] { return runtime::Point{540, 960}; }, &User::fromInstagramJSON});
+                                 [] { return runtime::Point{540, 960}; }});
         Instagram::instance().accessToken = "token";
         SearchView::searchCount = 0;
         view = stage->addChild(std::make_shared<SearchView>(timers));

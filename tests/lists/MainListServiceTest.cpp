@@ -14,6 +14,7 @@
 #include "runtime/display/Quad.h"
 #include "runtime/display/Stage.h"
 #include "support/TestApp.h"
+#include "service/v1/WireRecords.h"
 
 #include <algorithm>
 
@@ -67,7 +68,7 @@ protected:
         const double twoDaysAgo = double(fx.service.nowSeconds()) * 1000 - 2 * 86400e3;
         for (const auto& record : follows->data["data"]) {
             auto user = std::make_shared<User>();
-            user->loadUserBasicDataFromInstagramJSON(record);
+            user->loadUserBasicData(v1::accountFrom(record));
             user->newestLocalPhotoCreatedTime = twoDaysAgo;
             user->loadPhotos();
             users.push_back(user);

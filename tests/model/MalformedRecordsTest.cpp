@@ -1,8 +1,9 @@
 #include "model/Photo.h"
 #include "model/PhotoStream.h"
-#include "model/SafeJson.h"
+#include "service/SafeJson.h"
 #include "model/User.h"
 #include "model/ModelFixtures.h"
+#include "service/v1/WireRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +90,7 @@ TEST(MalformedRecordsTest, MediaObjectsReadWithoutCrashing) {
         SCOPED_TRACE(c.name);
         const Json media = safejson::parse(c.text);
         ASSERT_FALSE(media.is_discarded());
-        const auto photo = Photo::fromInstagramObject(media);
+        const auto photo = Photo::fromPost(v1::postFrom(media));
         ASSERT_TRUE(photo);
         c.check(*photo);
         // What was read survives the local record.
@@ -111,7 +112,7 @@ TEST(MalformedRecordsTest, PageKeepsEveryReadableMedia) {
     page.push_back("text");
 
     PhotoStream stream;
-    stream.loadPhotosFromInstagramJSON(page);
+    stream.loadPhotosFromPosts(v1::postsFrom(page));
     EXPECT_EQ(stream.getPhotoCount(), static_cast<int>(mediaCases().size()));
     for (const auto& photo : stream.getPhotos()) EXPECT_FALSE(photo->id.empty());
 }
@@ -132,7 +133,7 @@ TEST(MalformedRecordsTest, UserObjectsReadWithoutCrashing) {
          }) {
         SCOPED_TRACE(c.text);
         auto user = std::make_shared<User>();
-        user->loadUserBasicDataFromInstagramJSON(safejson::parse(c.text));
+        user->loadUserBasicData(v1::accountFrom(safejson::parse(c.text)));
         EXPECT_EQ(user->id, c.id);
         EXPECT_EQ(user->userName, c.userName);
         EXPECT_EQ(user->firstName, c.firstName);

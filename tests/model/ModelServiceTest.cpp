@@ -9,6 +9,7 @@
 #include "model/User.h"
 #include "model/UserEvent.h"
 #include "model/UsersAndTagsCache.h"
+#include "service/v1/WireRecords.h"
 
 #include <set>
 
@@ -131,10 +132,10 @@ TEST_F(ModelServiceTest, OneRequestAtATimeAndFailuresAllowARetry) {
     fx.service.addFault(fault(".*/media/recent/?", FaultKind::ErrorStatus, 0, 500, nullptr, 1));
 
     int errors = 0, complete = 0;
-    runtime::Event* failure = nullptr;
+    const ServiceError* failure = nullptr;
     auto onError = user->addEventListener<PhotoStreamEvent>(PhotoStreamEvent::LOAD_PHOTOS_ERROR, [&](PhotoStreamEvent& e) {
         ++errors;
-        failure = e.errorEvent;
+        failure = e.error;
     });
     auto onComplete = user->addEventListener(PhotoStreamEvent::LOAD_PHOTOS_COMPLETE, [&] { ++complete; });
     user->fetchMorePhotos();
@@ -196,14 +197,14 @@ TEST_F(ModelServiceTest, ChangingDataLoadsOnceForConcurrentCallers) {
 
 TEST_F(ModelServiceTest, FailedChangingDataStaysStale) {
     auto photo = std::make_shared<Photo>();
-    photo->loadInstagramJSON({{"id", "1_1"}});
+    photo->load(v1::postFrom({{"id", "1_1"}}));
     photo->markRefreshNeeded();
     fx.service.addFault(fault("/v1/media/.*", FaultKind::DropConnection));
-    runtime::Event* failure = nullptr;
+    const ServiceError* failure = nullptr;
     bool failed = false;
     auto subscription = photo->addEventListener<PhotoEvent>(PhotoEvent::DETAILS_LOAD_FAILED, [&](PhotoEvent& e) {
         failed = true;
-        failure = e.errorEvent;
+        failure = e.error;
     });
     photo->loadChangingData();
     ASSERT_TRUE(fx.runUntil([&] { return failed; }));

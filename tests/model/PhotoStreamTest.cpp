@@ -2,7 +2,8 @@
 
 #include "model/ModelFixtures.h"
 #include "model/PhotoStreamEvent.h"
-#include "model/SafeJson.h"
+#include "service/SafeJson.h"
+#include "service/v1/WireRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -57,12 +58,12 @@ TEST(PhotoStreamTest, PhotosNewerThanTheBaselineAreNew) {
 
 TEST(PhotoStreamTest, PageWhoseFirstMediaIsHeldIsIgnored) {
     PhotoStream stream;
-    stream.loadPhotosFromInstagramJSON(Json::array({mediaObject("3_1", 300), mediaObject("2_1", 200)}));
+    stream.loadPhotosFromPosts(v1::postsFrom(Json::array({mediaObject("3_1", 300), mediaObject("2_1", 200)})));
     EXPECT_TRUE(stream.wasLoaded);
     EXPECT_TRUE(stream.loadedPhotos);
-    stream.loadPhotosFromInstagramJSON(Json::array({mediaObject("2_1", 200), mediaObject("1_1", 100)}));
+    stream.loadPhotosFromPosts(v1::postsFrom(Json::array({mediaObject("2_1", 200), mediaObject("1_1", 100)})));
     EXPECT_EQ(ids(stream), (std::vector<std::string>{"3_1", "2_1"}));
-    stream.loadPhotosFromInstagramJSON(Json::array({mediaObject("1_1", 100), mediaObject("2_1", 200)}));
+    stream.loadPhotosFromPosts(v1::postsFrom(Json::array({mediaObject("1_1", 100), mediaObject("2_1", 200)})));
     EXPECT_EQ(ids(stream), (std::vector<std::string>{"3_1", "2_1", "1_1"}));
 }
 
@@ -91,7 +92,7 @@ TEST(PhotoStreamTest, StreamKnownEmptyMakesEveryLaterPhotoNew) {
     EXPECT_DOUBLE_EQ(restored.newestLocalPhotoCreatedTime, 0);
     EXPECT_EQ(restored.getMostRecentPhoto(), nullptr);
     PhotoStream received;
-    received.loadPhotosFromInstagramJSON(Json::array());
+    received.loadPhotosFromPosts(v1::postsFrom(Json::array()));
     for (PhotoStream* stream : {&restored, &received}) {
         stream->markRefreshNeeded();
         auto first = photoAt("1", 5);

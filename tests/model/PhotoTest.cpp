@@ -2,7 +2,8 @@
 
 #include "model/ModelFixtures.h"
 #include "model/PhotoEvent.h"
-#include "model/SafeJson.h"
+#include "service/SafeJson.h"
+#include "service/v1/WireRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ namespace {
 
 TEST(PhotoTest, ReadsAVideoFromTheService) {
     Photo photo;
-    photo.loadInstagramJSON(mediaObject("5_42", 1400000000, "video"));
+    photo.load(v1::postFrom(mediaObject("5_42", 1400000000, "video")));
     EXPECT_EQ(photo.id, "5_42");
     EXPECT_TRUE(photo.isVideo);
     EXPECT_EQ(photo.userID, "42");
@@ -56,7 +57,7 @@ TEST(PhotoTest, StillPhotoHasNoVideoRendition) {
     Json media = mediaObject("6_42", 1400000000);
     media["videos"] = {{"standard_resolution", {{"url", "http://img.test/stray.mp4"}, {"width", 1}, {"height", 1}}}};
     Photo photo;
-    photo.loadInstagramJSON(media);
+    photo.load(v1::postFrom(media));
     EXPECT_FALSE(photo.videoStandardResolution);
     Json record = photo.toJSON();
     EXPECT_FALSE(record.contains("videoStandardResolution"));
@@ -72,7 +73,7 @@ TEST(PhotoTest, NullOrMissingCaptionReadsEmpty) {
         Json media = mediaObject("1_42", 1400000000);
         media["caption"] = caption;
         Photo photo;
-        photo.loadInstagramJSON(media);
+        photo.load(v1::postFrom(media));
         EXPECT_EQ(photo.caption, "");
         EXPECT_TRUE(photo.usersAndTags.tags.empty());
         EXPECT_TRUE(photo.usersAndTags.userNames.empty());
@@ -81,7 +82,7 @@ TEST(PhotoTest, NullOrMissingCaptionReadsEmpty) {
     media.erase("caption");
     media.erase("user_has_liked");
     Photo photo;
-    photo.loadInstagramJSON(media);
+    photo.load(v1::postFrom(media));
     EXPECT_EQ(photo.caption, "");
     EXPECT_FALSE(photo.doesUserLike);
 }
@@ -91,14 +92,14 @@ TEST(PhotoTest, CreatedTimeAsTextOrNumberGivesMilliseconds) {
         Json media = mediaObject("1_42", 0);
         media["created_time"] = createdTime;
         Photo photo;
-        photo.loadInstagramJSON(media);
+        photo.load(v1::postFrom(media));
         EXPECT_DOUBLE_EQ(photo.createdTime, 1400000000000.0) << createdTime.dump();
     }
 }
 
 TEST(PhotoTest, LocalRecordRoundTripLeavesChangingDataUnloaded) {
     Photo photo;
-    photo.loadInstagramJSON(mediaObject("9_42", 1400000000));
+    photo.load(v1::postFrom(mediaObject("9_42", 1400000000)));
     photo.isNew = true;
 
     Photo restored;
@@ -125,7 +126,7 @@ TEST(PhotoTest, LocalRecordRoundTripLeavesChangingDataUnloaded) {
 
 TEST(PhotoTest, CommentLocalRecordRoundTrip) {
     Photo photo;
-    photo.loadInstagramJSON(mediaObject("9_42", 1400000000));
+    photo.load(v1::postFrom(mediaObject("9_42", 1400000000)));
     Comment restored;
     restored.fromJSON(photo.comments[0]->toJSON());
     EXPECT_EQ(restored.toJSON(), photo.comments[0]->toJSON());
@@ -134,7 +135,7 @@ TEST(PhotoTest, CommentLocalRecordRoundTrip) {
 
 TEST(PhotoTest, UrlBelongsToStillRenditionsOnly) {
     Photo photo;
-    photo.loadInstagramJSON(mediaObject("3_42", 1400000000, "video"));
+    photo.load(v1::postFrom(mediaObject("3_42", 1400000000, "video")));
     for (const char* url : {"http://img.test/3_42_t.jpg", "http://img.test/3_42_l.jpg", "http://img.test/3_42_s.jpg"})
         EXPECT_TRUE(photo.doesURLBelongToPhoto(url)) << url;
     for (const char* url : {"http://img.test/3_42.mp4", "", "http://img.test/3_42_t.jp"})
@@ -143,11 +144,11 @@ TEST(PhotoTest, UrlBelongsToStillRenditionsOnly) {
 
 TEST(PhotoTest, LoadedDataIsAnnouncedBeforeTheCallReturns) {
     auto photo = std::make_shared<Photo>();
-    photo->loadInstagramJSON(mediaObject("3_42", 1400000000));
+    photo->load(v1::postFrom(mediaObject("3_42", 1400000000)));
     int loaded = 0;
     auto subscription = photo->addEventListener<PhotoEvent>(PhotoEvent::DETAILS_LOADED, [&](PhotoEvent& event) {
         EXPECT_EQ(event.photo, nullptr);
-        EXPECT_EQ(event.errorEvent, nullptr);
+        EXPECT_EQ(event.error, nullptr);
         ++loaded;
     });
     photo->loadChangingData();  // no client exists: answering from the record is the only way
@@ -157,7 +158,7 @@ TEST(PhotoTest, LoadedDataIsAnnouncedBeforeTheCallReturns) {
 
 TEST(PhotoTest, MarkRefreshNeededMakesDataStaleAndPhotoOld) {
     Photo photo;
-    photo.loadInstagramJSON(mediaObject("3_42", 1400000000));
+    photo.load(v1::postFrom(mediaObject("3_42", 1400000000)));
     photo.isNew = true;
     photo.markRefreshNeeded();
     EXPECT_TRUE(photo.refreshChangingData);

@@ -1,8 +1,9 @@
 #include "model/StoredUsersReader.h"
 
 #include "model/ModelFixtures.h"
-#include "model/SafeJson.h"
+#include "service/SafeJson.h"
 #include "model/User.h"
+#include "service/v1/WireRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +21,8 @@ std::string wellFormedText() {
         user->wasLoaded = u != 1;
         for (int p = 0; p < 3 * u; ++p) {
             Photo photo;
-            photo.loadInstagramJSON(test::mediaObject(std::to_string(10 - p) + "_" + user->id, 1400000000 - p,
-                                                      p == 1 ? "video" : "image"));
+            photo.load(v1::postFrom(test::mediaObject(std::to_string(10 - p) + "_" + user->id, 1400000000 - p,
+                                                      p == 1 ? "video" : "image")));
             user->addPhoto(Photo::fromLocalRecord(photo.toJSON()));
         }
         users.push_back(user);
@@ -95,7 +96,7 @@ TEST(StoredUsersWriterTest, TextMatchesTheRecordsAndReadsBack) {
                             "caf\xC3 \xF0\x9F\x98\x80 \xFF");
     user->wasLoaded = true;
     Photo video;
-    video.loadInstagramJSON(test::mediaObject("9_1", 1400000000, "video"));
+    video.load(v1::postFrom(test::mediaObject("9_1", 1400000000, "video")));
     user->addPhoto(Photo::fromLocalRecord(video.toJSON()));
     auto bare = std::make_shared<Photo>();  // no time, no renditions
     bare->id = "8_1";

@@ -2,10 +2,11 @@
 
 #include "model/Comment.h"
 #include "model/ModelFixtures.h"
-#include "model/SafeJson.h"
+#include "service/SafeJson.h"
 #include "model/Tag.h"
 #include "model/UserEvent.h"
 #include "model/UsersAndTagsCache.h"
+#include "service/v1/WireRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -76,8 +77,8 @@ TEST(UserTest, BasicDataIsAnnounced) {
     std::shared_ptr<User> announced;
     auto subscription = user->addEventListener<UserEvent>(UserEvent::BASIC_DATA_LOADED,
                                                           [&](UserEvent& event) { announced = event.user; });
-    user->loadUserBasicDataFromInstagramJSON(Json::parse(
-        R"({"id":7,"username":"bob","first_name":"Bob","last_name":"Brown","profile_picture":"http://p","bio":null})"));
+    user->loadUserBasicData(v1::accountFrom(Json::parse(
+        R"({"id":7,"username":"bob","first_name":"Bob","last_name":"Brown","profile_picture":"http://p","bio":null})")));
     EXPECT_EQ(announced, user);
     EXPECT_EQ(user->id, "7");
     EXPECT_EQ(user->getFullName(), "Bob Brown");
@@ -100,10 +101,10 @@ TEST(UserTest, MarkRefreshNeededMakesDetailsAndRelationshipStale) {
 
 TEST(UserTest, FollowState) {
     User user;
-    user.readFollowStateFromInstagramJSON(Json::parse(R"({"outgoing_status":"follows","incoming_status":"none"})"));
+    user.readFollowState(v1::relationshipFrom(Json::parse(R"({"outgoing_status":"follows","incoming_status":"none"})")));
     EXPECT_TRUE(user.isFollowingUser());
     EXPECT_EQ(user.incomingRelationshipStatus, "none");
-    user.readFollowStateFromInstagramJSON(Json::parse(R"({"outgoing_status":"requested"})"));
+    user.readFollowState(v1::relationshipFrom(Json::parse(R"({"outgoing_status":"requested"})")));
     EXPECT_FALSE(user.isFollowingUser());
     EXPECT_EQ(user.incomingRelationshipStatus, "none");
 }
@@ -114,7 +115,7 @@ TEST(UsersAndTagsCacheTest, LookupsReturnTheSameObjectUntilClear) {
     EXPECT_EQ(byData->userName, "bob");
     EXPECT_TRUE(byData->loadedUserBasicData);
     EXPECT_EQ(cache.getUserByBasicData("7", "other", ""), byData);
-    EXPECT_EQ(cache.getUserByInstagramJSON(Json::parse(R"({"id":"7","username":"bob"})")), byData);
+    EXPECT_EQ(cache.getUserByAccount(v1::accountFrom(Json::parse(R"({"id":"7","username":"bob"})"))), byData);
     Comment comment;
     comment.senderID = "7";
     EXPECT_EQ(cache.getUserByComment(comment), byData);

@@ -18,7 +18,7 @@
 #include "runtime/system/AnalyticsService.h"
 #include "screens/UsersAndTagsView.h"
 #include "screens/UsersAndTagsViewPhotoStreamsListTitleItemView.h"
-#include "service/Instagram.h"
+#include "service/v1/Instagram.h"
 #include "shell/MainWindow.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "service/Instagram.h"
+#include "service/v1/Instagram.h"
 
 #include "app/Analytics.h"
 #include "app/Constants.h"
@@ -12,7 +12,7 @@
 #include "runtime/store/EncryptedLocalStore.h"
 #include "runtime/store/LocalDatabase.h"
 #include "runtime/web/HeadlessWebView.h"
-#include "service/EventWithError.h"
+#include "service/v1/EventWithError.h"
 #include "service/WebViewCloseBar.h"
 #include "support/RecordingAnalyticsService.h"
 #include "support/ServiceFixture.h"
@@ -93,7 +93,7 @@ protected:
                                          });
                                      return std::shared_ptr<runtime::WebView>(view);
                                  },
-                                 nullptr, [] { return runtime::Point{540, 960}; }, &User::fromInstagramJSON});
+                                 nullptr, [] { return runtime::Point{540, 960}; }});
         subscriptions += client().addEventListener(Instagram::LOGGED_IN, [this] { ++loggedInCount; });
         subscriptions += client().addEventListener(Instagram::INSTAGRAM_ERROR, [this] { ++errorCount; });
         subscriptions += client().addEventListener(Instagram::INSTAGRAM_WEB_VIEW_CLOSED, [this] { ++closedCount; });

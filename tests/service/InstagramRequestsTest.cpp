@@ -29,7 +29,7 @@ protected:
         return feed->data["data"][0]["id"].get<std::string>();
     }
 
-    std::string userID() const { return Instagram::instance().loggedInUser->id; }
+    std::string userID() const { return Instagram::instance().loggedInAccount->id; }
 };
 
 TEST_F(InstagramRequestsTest, EachOperationSendsItsPathMethodAndKeysInOrder) {
@@ -202,7 +202,7 @@ TEST_F(InstagramRequestsTest, FailedFollowChangeIsReportedAndCanBeRetried) {
     int failedNotices = 0;
     subscriptions += client().addEventListener<UserEvent>(UserEvent::FOLLOW_STATE_CHANGE_FAILED, [&](UserEvent& event) {
         ++failedNotices;
-        EXPECT_NE(event.errorEvent, nullptr);
+        EXPECT_NE(event.error, nullptr);
     });
     fx.service.addFault(fault(".*/relationship", FaultKind::DropConnection));
     bool failed = false;

@@ -15,10 +15,10 @@ TEST_F(InstagramTest, StoredTokenLogsInWithoutWebView) {
     ASSERT_TRUE(fx.runUntil([&] { return loggedInCount == 1; }));
     EXPECT_EQ(webViewsMade, 0);
     EXPECT_EQ(client().accessToken, token);
-    ASSERT_TRUE(client().loggedInUser);
-    EXPECT_EQ(client().loggedInUser->id, fx.service.demoUserId());
-    EXPECT_EQ(client().loggedInUser->userName, fx.service.demoUserName());
-    EXPECT_EQ(client().loggedInUserInstagramObject["id"], fx.service.demoUserId());
+    ASSERT_TRUE(client().loggedInAccount);
+    EXPECT_EQ(client().loggedInAccount->id, fx.service.demoUserId());
+    EXPECT_EQ(client().loggedInAccount->userName, fx.service.demoUserName());
+    EXPECT_EQ(client().signedInAccount()->id, fx.service.demoUserId());
     const auto self = fx.requests("/v1/users/self/");
     ASSERT_EQ(self.size(), 1u);
     EXPECT_EQ(ServiceFixture::keys(self[0].query), std::vector<std::string>{"access_token"});
@@ -152,7 +152,7 @@ TEST_F(InstagramSignInTest, ConsentGivenLogsIn) {
     ASSERT_TRUE(lastWebView.lock()->submitForm(0, {}, "approve"));
     ASSERT_TRUE(fx.runUntil([&] { return loggedInCount == 1; }));
     EXPECT_TRUE(storedToken());
-    EXPECT_EQ(client().loggedInUser->id, fx.service.demoUserId());
+    EXPECT_EQ(client().loggedInAccount->id, fx.service.demoUserId());
 }
 
 TEST_F(InstagramSignInTest, DeniedConsentSignsOutAndShowsTheSignInPageAgain) {

@@ -1,4 +1,4 @@
-#include "service/InstagramSettings.h"
+#include "service/v1/InstagramSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "service/Instagram.h"
+#include "service/v1/Instagram.h"
 
 #include "model/User.h"
 #include "runtime/store/EncryptedLocalStore.h"
@@ -33,7 +33,7 @@ TEST(InstagramWebKitTest, SignsInThroughTheServicePages) {
                                  subscriptions += view->addEventListener(runtime::WebView::COMPLETE, [&] { ++pagesLoaded; });
                                  return std::shared_ptr<runtime::WebView>(view);
                              },
-                             nullptr, [] { return runtime::Point{480, 800}; }, &User::fromInstagramJSON});
+                             nullptr, [] { return runtime::Point{480, 800}; }});
     auto& client = Instagram::instance();
     int loggedIn = 0, errors = 0;
     subscriptions += client.addEventListener(Instagram::LOGGED_IN, [&] { ++loggedIn; });
@@ -60,7 +60,7 @@ TEST(InstagramWebKitTest, SignsInThroughTheServicePages) {
     EXPECT_FALSE(view->isAttached());
     ASSERT_TRUE(client.accessToken);
     EXPECT_EQ(store.getItem(Instagram::ACCESS_TOKEN_KEY), client.accessToken);
-    EXPECT_EQ(client.loggedInUser->id, fx.service.demoUserId());
+    EXPECT_EQ(client.loggedInAccount->id, fx.service.demoUserId());
     EXPECT_FALSE(view->location().starts_with(client.settings().redirectURL));
 
     Instagram::resetInstance();

@@ -4,7 +4,7 @@
 
 #include "graphics/ImageRepository.h"
 #include "model/User.h"
-#include "service/Instagram.h"
+#include "service/v1/Instagram.h"
 #include "shell/MainWindow.h"
 #include "shell/RefreshCycle.h"
 
@@ -30,7 +30,7 @@ TEST(HostileAnswersE2E, AFollowPageThatPointsAtItselfIsReadOnce) {
     t.start();
     ASSERT_TRUE(t.untilRefreshEnded(0));
     const auto users = t.users();
-    const std::string self = t.baseURL + "/v1/users/" + Instagram::instance().loggedInUser->id +
+    const std::string self = t.baseURL + "/v1/users/" + Instagram::instance().loggedInAccount->id +
                              "/follows?access_token=" + Instagram::instance().accessToken.value_or("") + "&cursor=7";
     t.service.addFault(fixedBody(FOLLOWS_PATH, R"({"meta":{"code":200},"data":[],"pagination":{"next_url":")" + self + "\"}}"));
     t.service.clearRequestLog();

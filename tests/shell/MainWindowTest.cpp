@@ -16,7 +16,7 @@
 #include "runtime/net/HttpClient.h"
 #include "runtime/pixels/Bitmap.h"
 #include "runtime/render/Renderer.h"
-#include "service/Instagram.h"
+#include "service/v1/Instagram.h"
 #include "shell/ShellFixture.h"
 #include "shell/UserData.h"
 

@@ -9,7 +9,7 @@
 #include "lists/PhotoStreamsList.h"
 #include "model/Photo.h"
 #include "model/User.h"
-#include "service/Instagram.h"
+#include "service/v1/Instagram.h"
 #include "service/WebViewCloseBar.h"
 #include "shell/MainWindow.h"
 #include "shell/RefreshCycle.h"

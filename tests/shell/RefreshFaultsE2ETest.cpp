@@ -4,7 +4,7 @@
 #include "controls/MessageBox.h"
 #include "model/Photo.h"
 #include "model/User.h"
-#include "service/Instagram.h"
+#include "service/v1/Instagram.h"
 #include "shell/MainWindow.h"
 #include "shell/RefreshCycle.h"
 #include "shell/UserData.h"

@@ -11,7 +11,7 @@
 #include "runtime/store/LocalDatabase.h"
 #include "runtime/system/Platform.h"
 #include "runtime/web/WebView.h"
-#include "service/InstagramSettings.h"
+#include "service/v1/InstagramSettings.h"
 #include "shell/Halvane.h"
 #include "shell/MainWindow.h"
 #include "support/RecordingAnalyticsService.h"

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "runtime/core/Geometry.h"
-#include "runtime/events/EventDispatcher.h"
 #include "service/FollowableUser.h"
-#include "service/InstagramSettings.h"
-#include "service/InstagramURLLoader.h"
 #include "service/LikeablePhoto.h"
+#include "service/PhotoBackend.h"
+#include "service/v1/InstagramSettings.h"
+#include "service/v1/InstagramURLLoader.h"
 
 #include <nlohmann/json.hpp>
 
@@ -25,7 +25,6 @@ class LocationChangeEvent;
 
 namespace halvane {
 
-class User;  // the data model's account; the client only holds it
 class WebViewCloseBar;
 
 struct InstagramDependencies {
@@ -39,17 +38,15 @@ struct InstagramDependencies {
     std::shared_ptr<WebViewCloseBar> closeBar;
     // Width and height of the stage, for the web view's viewport; 540 x 960 when not given.
     std::function<runtime::Point()> stageSize;
-    // Makes the logged-in user's record from the service's user object.
-    std::function<std::shared_ptr<User>(const nlohmann::json&)> makeUser;
 };
 
-// The app's one client of the photo service: the session (token, login through the service's web
-// pages, the logged-in user, logout) and one operation per call of its JSON API.
-class Instagram : public runtime::EventDispatcher {
+// The client of the photo service's v1 API: the session (token, login through the service's web
+// pages, the logged-in user, logout), one operation per call of its JSON API, and the app's back end
+// over them.
+class Instagram : public PhotoBackend {
 public:
-    static constexpr std::string_view LOGGED_IN = "InstagramLoggedIn";
-    static constexpr std::string_view INSTAGRAM_ERROR = "InstagramError";
-    static constexpr std::string_view INSTAGRAM_WEB_VIEW_CLOSED = "InstagramWebViewClosed";
+    static constexpr std::string_view INSTAGRAM_ERROR = SERVICE_ERROR;
+    static constexpr std::string_view INSTAGRAM_WEB_VIEW_CLOSED = WEB_VIEW_CLOSED;
     static constexpr std::string_view ACCESS_TOKEN_KEY = "AccessToken";
 
     static Instagram& instance();
@@ -61,15 +58,38 @@ public:
     ~Instagram() override;
 
     std::optional<std::string> accessToken;
-    std::shared_ptr<User> loggedInUser;
-    nlohmann::json loggedInUserInstagramObject;
+    // The logged-in user, from the service's user object.
+    std::optional<AccountRef> loggedInAccount;
 
-    void login();
-    void logout(std::function<void()> onComplete);
+    void login() override;
+    void logout(std::function<void()> onComplete) override;
     void logoutAndLogin();
-    bool isLoggedIn() const;
-    // A refresh cycle begins: a token that a re-login gives may again be refused once and replaced.
-    void allowRelogin();
+    bool isLoggedIn() const override;
+    void allowRelogin() override;
+    const std::optional<AccountRef>& signedInAccount() const override { return loggedInAccount; }
+    // The API host and the user's id; "" before the log-in.
+    std::string sessionKey() const override;
+    // Media ids begin with a decimal number that grows with time.
+    bool isNewer(std::string_view a, std::string_view b) const override;
+    // The media lists continue below a media id.
+    Cursor cursorBelow(const std::string& postID) const override { return {postID, postID}; }
+
+    void following(std::optional<Cursor> cursor, Reply<Page<AccountRef>> onPage, Fail onError) override;
+    void homeFeed(std::optional<Cursor> cursor, Reply<Page<PostRecord>> onPage, Fail onError) override;
+    void accountPosts(const std::string& accountID, std::optional<Cursor> cursor, Reply<Page<PostRecord>> onPage,
+                      Fail onError) override;
+    void tagPosts(const std::string& tag, std::optional<Cursor> cursor, Reply<Page<PostRecord>> onPage,
+                  Fail onError) override;
+    void searchAccounts(const std::string& query, int limit, Reply<std::vector<AccountRef>> onFound,
+                        Fail onError) override;
+    void account(const std::string& accountID, Reply<AccountInfo> onAccount, Fail onError) override;
+    void relationship(const std::string& accountID, Reply<Relationship> onRelationship, Fail onError) override;
+    void post(const std::string& postID, Reply<PostRecord> onPost, Fail onError) override;
+    void tag(const std::string& name, Reply<TagInfo> onTag, Fail onError) override;
+    void setLiked(std::shared_ptr<LikeablePhoto> photo, bool like, std::function<void()> onComplete,
+                  Fail onError) override;
+
+    // The v1 API's calls, answered with the loader that holds the decoded answer.
 
     void loadUserFollows(InstagramCompleteHandler onComplete, InstagramErrorHandler onError,
                          std::optional<std::string> paginationNextURL = std::nullopt);
@@ -98,7 +118,7 @@ public:
     void submitComment(std::shared_ptr<LikeablePhoto> photo, const std::string& comment, InstagramCompleteHandler onComplete,
                        InstagramErrorHandler onError);
     void changeUserFollowState(std::shared_ptr<FollowableUser> user, std::function<void()> onComplete,
-                               std::function<void()> onError);
+                               std::function<void()> onError) override;
 
     const InstagramSettings& settings() const;
     WebViewCloseBar& closeBar();
@@ -118,6 +138,10 @@ private:
     std::string apiPath(std::initializer_list<std::string_view> parts) const;
     void changeLike(std::shared_ptr<LikeablePhoto> photo, bool like, InstagramCompleteHandler onComplete,
                     InstagramErrorHandler onError);
+    // Handlers of a page answer: the page read by `read`, or a failure.
+    template <class T>
+    std::pair<InstagramCompleteHandler, InstagramErrorHandler> answers(
+        std::function<std::optional<T>(const nlohmann::json&)> read, Reply<T> onAnswer, Fail onError);
 
     // Token rejections: the first starts a re-login; a rejection of the token that re-login gave,
     // before anything accepted it, is a failure instead of another round of signing in.

@@ -1,4 +1,4 @@
-#include "model/SafeJson.h"
+#include "service/SafeJson.h"
 
 #include "runtime/net/BoundedJson.h"
 

@@ -1,4 +1,4 @@
-#include "service/Instagram.h"
+#include "service/v1/Instagram.h"
 
 #include "runtime/core/Log.h"
 #include "runtime/core/TaskQueue.h"
@@ -7,8 +7,11 @@
 #include "runtime/net/UrlEncoding.h"
 #include "runtime/store/EncryptedLocalStore.h"
 #include "runtime/web/WebView.h"
-#include "service/EventWithError.h"
+#include "service/IdOrder.h"
+#include "service/SafeJson.h"
 #include "service/WebViewCloseBar.h"
+#include "service/v1/EventWithError.h"
+#include "service/v1/WireRecords.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -33,13 +36,10 @@ std::shared_ptr<runtime::Event> keep(runtime::Event& failure) {
     return std::make_shared<runtime::Event>(failure.type());
 }
 
-// The id member of a service user object; the service writes ids as texts, some clients as numbers.
-std::string userIDOf(const nlohmann::json& user) {
-    const auto id = user.find("id");
-    if (id == user.end()) return {};
-    if (id->is_string()) return id->get<std::string>();
-    if (id->is_number()) return id->dump();
-    return {};
+// The session's failure notice: the underlying one, and what it means.
+void dispatchFailure(runtime::EventDispatcher& client, runtime::Event& failure) {
+    EventWithError notice(Instagram::INSTAGRAM_ERROR, keep(failure), v1::errorFrom(failure));
+    client.dispatchEvent(notice);
 }
 
 }  // namespace
@@ -72,7 +72,6 @@ bool Instagram::hasInstance() { return theInstance != nullptr; }
 
 Instagram::Instagram(InstagramDependencies deps) : impl_(std::make_unique<Impl>(std::move(deps))) {
     if (auto error = impl_->deps.settings.validationError()) throw std::invalid_argument(*error);
-    if (!impl_->deps.makeUser) throw std::invalid_argument("Instagram needs a maker of user records");
     if (!impl_->deps.closeBar) impl_->deps.closeBar = std::make_shared<WebViewCloseBar>();
     impl_->deps.closeBar->onClick = [this] { closeWebViewByUser(); };
 }
@@ -101,10 +100,7 @@ void Instagram::login() {
     showPage(
         url, [this](runtime::LocationChangeEvent& event) { onLoginLocation(event); },
         [this](runtime::Event& error) {
-            if (!isLoggedIn()) {
-                EventWithError notice(INSTAGRAM_ERROR, keep(error));
-                dispatchEvent(notice);
-            }
+            if (!isLoggedIn()) dispatchFailure(*this, error);
         });
 }
 
@@ -133,21 +129,16 @@ void Instagram::requestSelf() {
     auto onComplete = [this, sentWith](InstagramURLLoader& loader) {
         // A logout, or a newer login, came in meanwhile.
         if (accessToken.value_or("") != sentWith) return;
-        const auto& data = loader.data["data"];
-        if (!data.is_object()) {
+        const nlohmann::json* data = v1::dataObject(loader.data);
+        if (!data) {
             InstagramAnswerErrorEvent failure(InstagramAnswerErrorEvent::BAD_ANSWER, "The answer has no user.");
-            EventWithError notice(INSTAGRAM_ERROR, keep(failure));
-            dispatchEvent(notice);
+            dispatchFailure(*this, failure);
             return;
         }
-        loggedInUserInstagramObject = data;
-        loggedInUser = impl_->deps.makeUser(data);
+        loggedInAccount = v1::accountFrom(*data);
         dispatchEventWith(LOGGED_IN);
     };
-    auto onError = [this](InstagramURLLoader&, runtime::Event& failure) {
-        EventWithError notice(INSTAGRAM_ERROR, keep(failure));
-        dispatchEvent(notice);
-    };
+    auto onError = [this](InstagramURLLoader&, runtime::Event& failure) { dispatchFailure(*this, failure); };
     InstagramURLLoader::Request request{"GET", settings().apiURL("/v1/users/self/"), false, {{"access_token", TOKEN}}, {}};
     // After a re-login the new login has asked for the user itself.
     request.resendAfterRelogin = false;
@@ -157,8 +148,7 @@ void Instagram::requestSelf() {
 void Instagram::logout(std::function<void()> onComplete) {
     impl_->deps.store.removeItem(ACCESS_TOKEN_KEY);
     accessToken.reset();
-    loggedInUser.reset();
-    loggedInUserInstagramObject = nullptr;
+    loggedInAccount.reset();
     auto done = std::make_shared<bool>(false);
     showPage(
         settings().webURL("/accounts/logout/"),
@@ -168,17 +158,21 @@ void Instagram::logout(std::function<void()> onComplete) {
             if (std::exchange(*done, true)) return;
             if (onComplete) onComplete();
         },
-        [this](runtime::Event& error) {
-            EventWithError notice(INSTAGRAM_ERROR, keep(error));
-            dispatchEvent(notice);
-        });
+        [this](runtime::Event& error) { dispatchFailure(*this, error); });
 }
 
 void Instagram::logoutAndLogin() {
     logout([this] { login(); });
 }
 
-bool Instagram::isLoggedIn() const { return loggedInUser != nullptr; }
+bool Instagram::isLoggedIn() const { return loggedInAccount.has_value(); }
+
+std::string Instagram::sessionKey() const {
+    if (!loggedInAccount) return {};
+    return settings().apiHost + "|" + loggedInAccount->id;
+}
+
+bool Instagram::isNewer(std::string_view a, std::string_view b) const { return idorder::newerByLeadingDigits(a, b); }
 
 void Instagram::allowRelogin() { impl_->unprovenReloginToken.reset(); }
 
@@ -305,7 +299,7 @@ void Instagram::loadUserFollows(InstagramCompleteHandler onComplete, InstagramEr
         startRequest({"GET", *paginationNextURL, true, {}, {}}, std::move(onComplete), std::move(onError));
         return;
     }
-    const std::string userID = loggedInUser ? userIDOf(loggedInUserInstagramObject) : std::string();
+    const std::string userID = loggedInAccount ? loggedInAccount->id : std::string();
     startRequest({"GET", apiPath({"/v1/users/", userID, "/follows"}), false, {{"access_token", TOKEN}}, {}},
                  std::move(onComplete), std::move(onError));
 }
@@ -410,16 +404,122 @@ void Instagram::changeUserFollowState(std::shared_ptr<FollowableUser> user, std:
     if (!action) return;
     std::weak_ptr<FollowableUser> weakUser = user;
     auto changed = [this, weakUser, onComplete = std::move(onComplete)](InstagramURLLoader& loader) {
-        if (auto user = weakUser.lock()) user->followStateChanged(*this, loader.data["data"]);
+        if (auto user = weakUser.lock())
+            user->followStateChanged(*this, v1::relationshipFrom(safejson::object(loader.data, "data")));
         if (onComplete) onComplete();
     };
-    auto failed = [this, weakUser, onError = std::move(onError)](InstagramURLLoader&, runtime::Event& failure) {
-        if (auto user = weakUser.lock()) user->followStateChangeFailed(*this, failure);
+    auto failed = [this, weakUser, onError = std::move(onError)](InstagramURLLoader& loader, runtime::Event& failure) {
+        if (auto user = weakUser.lock()) user->followStateChangeFailed(*this, v1::errorFrom(loader, failure));
         if (onError) onError();
     };
     startRequest({"POST", apiPath({"/v1/users/", user->followID(), "/relationship"}), false, {},
-                  {{"access_token", TOKEN}, {"action", *action}}},
+                  {{"access_token", TOKEN}, {"action", *action ? "follow" : "unfollow"}}},
                  std::move(changed), std::move(failed));
+}
+
+// --- the back end over the v1 calls ----------------------------------------------------------------
+
+template <class T>
+std::pair<InstagramCompleteHandler, InstagramErrorHandler> Instagram::answers(
+    std::function<std::optional<T>(const nlohmann::json&)> read, Reply<T> onAnswer, Fail onError) {
+    auto complete = [read = std::move(read), onAnswer = std::move(onAnswer), onError](InstagramURLLoader& loader) {
+        auto answer = read(loader.data);
+        if (!answer) {
+            if (onError) onError(v1::badAnswer());
+            return;
+        }
+        if (onAnswer) onAnswer(std::move(*answer));
+    };
+    auto failed = [onError](InstagramURLLoader& loader, runtime::Event& failure) {
+        if (onError) onError(v1::errorFrom(loader, failure));
+    };
+    return {std::move(complete), std::move(failed)};
+}
+
+namespace {
+
+// A reader of the `data` object of an answer.
+template <class T>
+std::function<std::optional<T>(const nlohmann::json&)> ofDataObject(T (*read)(const nlohmann::json&)) {
+    return [read](const nlohmann::json& answer) -> std::optional<T> {
+        const nlohmann::json* data = v1::dataObject(answer);
+        if (!data) return std::nullopt;
+        return read(*data);
+    };
+}
+
+std::optional<std::string> opaqueOf(const std::optional<Cursor>& cursor) {
+    return cursor ? std::optional<std::string>(cursor->opaque) : std::nullopt;
+}
+
+}  // namespace
+
+void Instagram::following(std::optional<Cursor> cursor, Reply<Page<AccountRef>> onPage, Fail onError) {
+    auto [complete, failed] = answers<Page<AccountRef>>(&v1::followsPageFrom, std::move(onPage), std::move(onError));
+    loadUserFollows(std::move(complete), std::move(failed), opaqueOf(cursor));
+}
+
+void Instagram::homeFeed(std::optional<Cursor> cursor, Reply<Page<PostRecord>> onPage, Fail onError) {
+    auto [complete, failed] = answers<Page<PostRecord>>(&v1::postsPageFrom, std::move(onPage), std::move(onError));
+    loadUserFeed(std::move(complete), std::move(failed), opaqueOf(cursor));
+}
+
+void Instagram::accountPosts(const std::string& accountID, std::optional<Cursor> cursor,
+                             Reply<Page<PostRecord>> onPage, Fail onError) {
+    auto [complete, failed] = answers<Page<PostRecord>>(&v1::postsPageFrom, std::move(onPage), std::move(onError));
+    loadUserPhotos(accountID, std::move(complete), std::move(failed), opaqueOf(cursor));
+}
+
+void Instagram::tagPosts(const std::string& tag, std::optional<Cursor> cursor, Reply<Page<PostRecord>> onPage,
+                         Fail onError) {
+    auto [complete, failed] = answers<Page<PostRecord>>(&v1::postsPageFrom, std::move(onPage), std::move(onError));
+    loadTagPhotos(tag, std::move(complete), std::move(failed), opaqueOf(cursor));
+}
+
+void Instagram::searchAccounts(const std::string& query, int limit, Reply<std::vector<AccountRef>> onFound,
+                               Fail onError) {
+    // Results that are no user object name no account; an answer without a list found none.
+    const auto read = [](const nlohmann::json& answer) -> std::optional<std::vector<AccountRef>> {
+        std::vector<AccountRef> found;
+        for (const nlohmann::json& user : safejson::array(answer, "data"))
+            if (user.is_object()) found.push_back(v1::accountFrom(user));
+        return found;
+    };
+    auto [complete, failed] = answers<std::vector<AccountRef>>(read, std::move(onFound), std::move(onError));
+    searchUsers(query, limit, std::move(complete), std::move(failed));
+}
+
+void Instagram::account(const std::string& accountID, Reply<AccountInfo> onAccount, Fail onError) {
+    auto [complete, failed] = answers<AccountInfo>(ofDataObject(&v1::accountInfoFrom), std::move(onAccount),
+                                                   std::move(onError));
+    loadUserDetails(accountID, std::move(complete), std::move(failed));
+}
+
+void Instagram::relationship(const std::string& accountID, Reply<Relationship> onRelationship, Fail onError) {
+    auto [complete, failed] = answers<Relationship>(ofDataObject(&v1::relationshipFrom), std::move(onRelationship),
+                                                    std::move(onError));
+    loadRelationshipWithUser(accountID, std::move(complete), std::move(failed));
+}
+
+void Instagram::post(const std::string& postID, Reply<PostRecord> onPost, Fail onError) {
+    auto [complete, failed] = answers<PostRecord>(ofDataObject(&v1::postFrom), std::move(onPost), std::move(onError));
+    loadMediaDetails(postID, std::move(complete), std::move(failed));
+}
+
+void Instagram::tag(const std::string& name, Reply<TagInfo> onTag, Fail onError) {
+    auto [complete, failed] = answers<TagInfo>(ofDataObject(&v1::tagFrom), std::move(onTag), std::move(onError));
+    loadTagDetails(name, std::move(complete), std::move(failed));
+}
+
+void Instagram::setLiked(std::shared_ptr<LikeablePhoto> photo, bool like, std::function<void()> onComplete,
+                         Fail onError) {
+    auto complete = [onComplete = std::move(onComplete)](InstagramURLLoader&) {
+        if (onComplete) onComplete();
+    };
+    auto failed = [onError = std::move(onError)](InstagramURLLoader& loader, runtime::Event& failure) {
+        if (onError) onError(v1::errorFrom(loader, failure));
+    };
+    changeLike(std::move(photo), like, std::move(complete), std::move(failed));
 }
 
 }  // namespace halvane

@@ -1,4 +1,4 @@
-#include "service/InstagramURLLoader.h"
+#include "service/v1/InstagramURLLoader.h"
 
 #include "app/Analytics.h"
 #include "runtime/core/Log.h"
@@ -6,7 +6,7 @@
 #include "runtime/net/BoundedJson.h"
 #include "runtime/net/HttpLoader.h"
 #include "runtime/net/UrlEncoding.h"
-#include "service/Instagram.h"
+#include "service/v1/Instagram.h"
 
 namespace halvane {
 
