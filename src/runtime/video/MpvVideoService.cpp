@@ -269,6 +269,12 @@ void MpvVideoService::Core::start() {
                 {"vo", "libmpv"}, {"hwdec", "no"}, {"keep-open", "no"}, {"input-default-bindings", "no"},
                 {"input-vo-keyboard", "no"}, {"osc", "no"}, {"load-scripts", "no"}, {"ytdl", "no"},
                 {"load-unsafe-playlists", "no"}, {"sub-auto", "no"}, {"audio-display", "no"},
+                // A video's host is checked as any https host is, against the system's certificates.
+                {"tls-verify", "yes"},
+                // A video is one file: no playlist, reference or archive leads anywhere else.
+                {"access-references", "no"},
+                // A download that breaks off is a failure, not a storm of new requests for the rest.
+                {"stream-lavf-o", "reconnect=0,reconnect_streamed=0,reconnect_on_network_error=0"},
                 {"network-timeout", timeout.c_str()}, {"ao", options.nullAudio ? "null" : "pulse,alsa,null"},
             };
             for (const auto& [name, value] : settings) mpv_set_option_string(handle, name, value);

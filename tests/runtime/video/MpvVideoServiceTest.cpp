@@ -5,16 +5,22 @@
 #include "runtime/render/Renderer.h"
 #include "runtime/video/VideoPlane.h"
 #include "runtime/video/VideoStream.h"
+#include "support/LoopbackServer.h"
 #include "support/ServiceFixture.h"
 #include "support/TestApp.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <set>
 #include <thread>
+
+// The resolver headers that cpp-httplib brings define STATUS, the name of the stream's notice.
+#undef STATUS
 
 namespace halvane::runtime {
 namespace {
@@ -133,7 +139,13 @@ TEST_F(MpvVideoServiceTest, AddressesThatCannotPlayAreReportedAsFailures) {
         {"a local file", "file:///etc/passwd", Status::StreamNotFound},
         {"another protocol", "av://lavfi:testsrc", Status::StreamNotFound},
         {"two addresses in one", baseURL + "/a.mp4\n" + baseURL + "/b.mp4", Status::StreamNotFound},
+        {"a playlist of local files", baseURL + "/media/test/list.m3u", std::nullopt},
+        {"an HLS playlist of local files", baseURL + "/media/test/stream.m3u8", std::nullopt},
     };
+    service.setImageOverride("/media/test/list.m3u", {200, "audio/x-mpegurl", "#EXTM3U\n/etc/hostname\nfile:///etc/hostname\n"});
+    service.setImageOverride("/media/test/stream.m3u8",
+                             {200, "application/vnd.apple.mpegurl",
+                              "#EXTM3U\n#EXT-X-TARGETDURATION:3\n#EXTINF:3,\nfile:///etc/hostname\n#EXT-X-ENDLIST\n"});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         statuses.clear();
@@ -146,6 +158,66 @@ TEST_F(MpvVideoServiceTest, AddressesThatCannotPlayAreReportedAsFailures) {
         EXPECT_FALSE(saw(Status::PlayStart));
         stream->close();
     }
+}
+
+// A host that declares an endless video and breaks off each answer: the player must give up, not
+// ask again for the rest thousands of times.
+TEST_F(MpvVideoServiceTest, AVideoThatBreaksOffEndsWithoutAStormOfRequests) {
+    test::LoopbackServer host;
+    std::atomic<int> requests{0};
+    test::TempDir folder;
+    photoservice::VideoLibrary library(folder.path());
+    const auto video = library.video(150);
+    ASSERT_TRUE(video);
+    const std::string& start = *video;
+    host.server.Get("/endless.mp4", [&](const httplib::Request&, httplib::Response& res) {
+        ++requests;
+        res.set_content_provider(
+            std::size_t(10'000'000'000'000), "video/mp4",
+            [&start](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                if (offset < start.size() / 2) sink.write(start.data() + offset, start.size() / 2 - offset);
+                return offset < start.size() / 2;  // then the connection drops
+            });
+    });
+    host.start();
+    auto stream = openStream();
+    stream->play(host.url("/endless.mp4"));
+    // What arrived may play; then the stream ends, as at a failure or the end of the file.
+    ASSERT_TRUE(framesUntil([&] { return saw(Status::PlayStop) || (!statuses.empty() && statuses.back() >= Status::StreamNotFound); }));
+    EXPECT_LE(requests.load(), 4);
+    stream->close();
+}
+
+// A video host over https is checked against the system's certificates, as every https host is.
+TEST_F(MpvVideoServiceTest, AVideoHostWithACertificateOfItsOwnIsRefused) {
+    if (photoservice::findExecutable("openssl").empty()) GTEST_SKIP() << "openssl is not installed";
+    test::TempDir folder;
+    const auto key = folder / "key.pem", certificate = folder / "certificate.pem";
+    const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -keyout '" +
+                             key.string() + "' -out '" + certificate.string() + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    photoservice::VideoLibrary library(folder.path());
+    const auto video = library.video(150);
+    ASSERT_TRUE(video);
+
+    httplib::SSLServer host(certificate.c_str(), key.c_str());
+    std::atomic<int> requests{0};
+    host.Get("/video.mp4", [&](const httplib::Request&, httplib::Response& res) {
+        ++requests;
+        res.set_content(*video, "video/mp4");
+    });
+    const int port = host.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    std::thread serving([&] { host.listen_after_bind(); });
+    auto stream = openStream();
+    stream->play("https://127.0.0.1:" + std::to_string(port) + "/video.mp4");
+    const bool ended = framesUntil([&] { return !statuses.empty() && statuses.back() >= Status::StreamNotFound; });
+    host.stop();
+    serving.join();
+    ASSERT_TRUE(ended);
+    EXPECT_FALSE(saw(Status::PlayStart));
+    EXPECT_EQ(requests.load(), 0);
+    stream->close();
 }
 
 }  // namespace
