@@ -241,6 +241,13 @@ private:
     // dropped with the rest of the input, as browsers do; then this returns false.
     bool readAttributes(Attributes* keep) {
         const std::size_t n = html_.size();
+        const bool ended = readAttributesUntilEnd(keep);
+        if (!ended) pos_ = n;
+        return ended;
+    }
+
+    bool readAttributesUntilEnd(Attributes* keep) {
+        const std::size_t n = html_.size();
         while (true) {
             while (pos_ < n && (isSpace(html_[pos_]) || html_[pos_] == '/')) ++pos_;
             if (pos_ >= n) return false;
