@@ -23,6 +23,12 @@ bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' ||
 bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
+std::string lowered(std::string_view text) {
+    std::string out(text);
+    std::ranges::transform(out, out.begin(), lowerAscii);
+    return out;
+}
+
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
@@ -32,8 +38,7 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 
 Tag tagOf(std::string_view name) {
     if (name.size() > LONGEST_TAG_NAME) return Tag::Other;
-    std::string lower(name);
-    std::ranges::transform(lower, lower.begin(), lowerAscii);
+    const std::string lower = lowered(name);
     static const std::unordered_map<std::string_view, Tag> TAGS = {
         {"p", Tag::P},          {"a", Tag::A},
         {"span", Tag::Span},    {"pre", Tag::Pre},
@@ -110,7 +115,20 @@ struct Attributes {
 // the next visible character, so neither leads nor trails.
 class Reader {
 public:
-    Reader(std::string_view html, const HtmlContext& context) : html_(html), context_(context) {}
+    Reader(std::string_view html, const HtmlContext& context) : html_(html), context_(context) {
+        // Looked up by key: a hostile server may send thousands of entries and links.
+        for (const auto& mention : context.mentions) {
+            if (!mention.url.empty()) mentionByURL_.emplace(mention.url, &mention);
+            if (!mention.acct.empty()) mentionByAcct_.emplace(lowered(mention.acct), &mention);
+            if (mention.username.empty()) continue;
+            auto& byUser = mentionsByUser_[lowered(mention.username)];
+            if (byUser.second++ == 0) byUser.first = &mention;
+        }
+        for (const auto& tag : context.tags) {
+            if (!tag.url.empty()) tagByURL_.emplace(tag.url, &tag);
+            tagByName_.emplace(utf8::foldCase(tag.name), &tag);
+        }
+    }
 
     HtmlText read() {
         while (pos_ < html_.size()) step();
@@ -372,6 +390,7 @@ private:
                 if (element.invisible) {
                     --invisibleDepth_;
                 } else if (element.ellipsis) {
+                    pendingSpace_ = false;  // the ellipsis belongs to the text before it
                     emit(ELLIPSIS);
                 }
                 break;
@@ -437,10 +456,8 @@ private:
     }
 
     std::optional<HtmlSpan> linkSpan(std::string_view text, const Anchor& anchor) const {
-        if (!anchor.href.empty()) {
-            for (const auto& mention : context_.mentions)
-                if (mention.url == anchor.href) return HtmlSpan{0, 0, HtmlSpan::Kind::Mention, mention.id, mention.acct};
-        }
+        if (const auto found = mentionByURL_.find(anchor.href); found != mentionByURL_.end())
+            return HtmlSpan{0, 0, HtmlSpan::Kind::Mention, found->second->id, found->second->acct};
         const bool hashtag = hasClass(anchor.classes, "hashtag") || text.starts_with('#');
         if (hashtag && text.find_first_not_of('#') != std::string_view::npos) return tagSpan(text, anchor.href);
         if (hasClass(anchor.classes, "mention")) return mentionSpan(text, anchor.href);
@@ -450,29 +467,21 @@ private:
 
     HtmlSpan tagSpan(std::string_view text, const std::string& href) const {
         const auto name = text.substr(text.find_first_not_of('#'));
-        const std::string folded = utf8::foldCase(name);
-        for (const auto& tag : context_.tags)
-            if ((!href.empty() && tag.url == href) || utf8::foldCase(tag.name) == folded)
-                return {0, 0, HtmlSpan::Kind::Tag, tag.name, ""};
-        return {0, 0, HtmlSpan::Kind::Tag, std::string(name), ""};
+        const HtmlTag* tag = nullptr;
+        if (const auto found = tagByURL_.find(href); found != tagByURL_.end()) tag = found->second;
+        if (const auto found = tagByName_.find(utf8::foldCase(name)); !tag && found != tagByName_.end()) tag = found->second;
+        return {0, 0, HtmlSpan::Kind::Tag, tag ? tag->name : std::string(name), ""};
     }
 
     // A mention link whose address is no mentions[] entry's (Pixelfed links remote accounts through
     // its own server): the entry whose acct the text names, or the only one with that user name.
     HtmlSpan mentionSpan(std::string_view text, const std::string& href) const {
         const auto name = text.substr(text.starts_with('@') ? 1 : 0);
-        for (const auto& mention : context_.mentions)
-            if (equalsIgnoringCase(mention.acct, name)) return {0, 0, HtmlSpan::Kind::Mention, mention.id, mention.acct};
-        const auto user = name.substr(0, name.find('@'));
-        const HtmlMention* only = nullptr;
-        int matches = 0;
-        for (const auto& mention : context_.mentions) {
-            if (equalsIgnoringCase(mention.username, user)) {
-                only = &mention;
-                ++matches;
-            }
-        }
-        if (matches == 1) return {0, 0, HtmlSpan::Kind::Mention, only->id, only->acct};
+        if (const auto found = mentionByAcct_.find(lowered(name)); found != mentionByAcct_.end())
+            return {0, 0, HtmlSpan::Kind::Mention, found->second->id, found->second->acct};
+        const auto byUser = mentionsByUser_.find(lowered(name.substr(0, name.find('@'))));
+        if (byUser != mentionsByUser_.end() && byUser->second.second == 1)
+            return {0, 0, HtmlSpan::Kind::Mention, byUser->second.first->id, byUser->second.first->acct};
         std::string acct(name);
         if (acct.find('@') == std::string::npos) {
             if (const auto origin = URLOrigin::parse(href)) acct += "@" + origin->host;
@@ -495,6 +504,12 @@ private:
     std::size_t invisibleDepth_ = 0;
     std::size_t preDepth_ = 0;
     std::optional<Anchor> anchor_;
+
+    std::unordered_map<std::string_view, const HtmlMention*> mentionByURL_;
+    std::unordered_map<std::string, const HtmlMention*> mentionByAcct_;
+    std::unordered_map<std::string, std::pair<const HtmlMention*, int>> mentionsByUser_;  // the first, and how many
+    std::unordered_map<std::string_view, const HtmlTag*> tagByURL_;
+    std::unordered_map<std::string, const HtmlTag*> tagByName_;
 };
 
 }  // namespace

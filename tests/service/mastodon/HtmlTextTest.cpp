@@ -104,6 +104,7 @@ TEST(HtmlTextTest, InvisibleSpansGoAndEllipsisSpansEndInAnEllipsis) {
     ASSERT_EQ(result.spans.size(), 1u);
     EXPECT_EQ(result.spans[0], (HtmlSpan{4, result.text.size() - 4, Kind::Link, href, ""}));
 
+    EXPECT_EQ(HtmlText::fromHtml("<span class=ellipsis>cut here </span> next").text, "cut here\u2026 next");
     // Nested inside an invisible span, breaks and ellipses are invisible too.
     EXPECT_EQ(HtmlText::fromHtml("a<span class=\"x invisible\">b<br><span class=ellipsis>c</span><p>d</span>e").text,
               "ae");
