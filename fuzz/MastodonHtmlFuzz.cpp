@@ -2,6 +2,7 @@
 // and the same bytes as a Link header, a server box's address and a sign-in redirect.
 #include "FuzzInput.h"
 
+#include "service/InstagramSettings.h"
 #include "service/mastodon/HtmlText.h"
 #include "service/mastodon/LinkHeader.h"
 #include "service/mastodon/OAuthState.h"
@@ -62,9 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             (void)PageBounds::of(url);
             (void)PageLinks::direction(url, page);
         }
-        if (const auto older = PageLinks::older(page, header))
-            require(older->starts_with("https://m.example/") || older->starts_with("https://m.example:443/"),
-                    "paging stays on the page's server");
+        if (const auto older = PageLinks::older(page, header)) {
+            const auto origin = halvane::URLOrigin::parse(*older);
+            require(origin && origin == halvane::URLOrigin::parse(page), "paging stays on the page's server");
+        }
     }
 
     const auto address = ServerAddress::normalize(input);
@@ -75,6 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const OAuthState state("fuzz-state");
     const auto redirect = state.readRedirect(input, "halvane://oauth/callback");
     if (redirect.outcome == AuthorizationRedirect::Outcome::Code)
-        require(!redirect.code.empty() && input.find("fuzz-state") != std::string_view::npos, "a code came with the state");
+        require(!redirect.code.empty() && input.find("fuzz-state") != std::string_view::npos,
+                "a code came with the state");
     return 0;
 }

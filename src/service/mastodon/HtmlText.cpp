@@ -40,17 +40,28 @@ Tag tagOf(std::string_view name) {
     if (name.size() > LONGEST_TAG_NAME) return Tag::Other;
     const std::string lower = lowered(name);
     static const std::unordered_map<std::string_view, Tag> TAGS = {
-        {"p", Tag::P},          {"a", Tag::A},
-        {"span", Tag::Span},    {"pre", Tag::Pre},
-        {"li", Tag::Li},        {"ul", Tag::Ul},
-        {"ol", Tag::Ol},        {"blockquote", Tag::Blockquote},
-        {"div", Tag::Div},      {"h1", Tag::Heading},
-        {"h2", Tag::Heading},   {"h3", Tag::Heading},
-        {"h4", Tag::Heading},   {"h5", Tag::Heading},
-        {"h6", Tag::Heading},   {"br", Tag::Br},
-        {"script", Tag::RawText}, {"style", Tag::RawText},
-        {"template", Tag::RawText}, {"textarea", Tag::RawText},
-        {"title", Tag::RawText}, {"noscript", Tag::RawText},
+        {"p", Tag::P},
+        {"a", Tag::A},
+        {"span", Tag::Span},
+        {"pre", Tag::Pre},
+        {"li", Tag::Li},
+        {"ul", Tag::Ul},
+        {"ol", Tag::Ol},
+        {"blockquote", Tag::Blockquote},
+        {"div", Tag::Div},
+        {"h1", Tag::Heading},
+        {"h2", Tag::Heading},
+        {"h3", Tag::Heading},
+        {"h4", Tag::Heading},
+        {"h5", Tag::Heading},
+        {"h6", Tag::Heading},
+        {"br", Tag::Br},
+        {"script", Tag::RawText},
+        {"style", Tag::RawText},
+        {"template", Tag::RawText},
+        {"textarea", Tag::RawText},
+        {"title", Tag::RawText},
+        {"noscript", Tag::RawText},
     };
     const auto found = TAGS.find(lower);
     return found == TAGS.end() ? Tag::Other : found->second;
@@ -394,9 +405,7 @@ private:
                     emit(ELLIPSIS);
                 }
                 break;
-            case Tag::A:
-                finishAnchor();
-                break;
+            case Tag::A: finishAnchor(); break;
             case Tag::Li: paragraphBreak(1); break;
             case Tag::Pre:
                 --preDepth_;
@@ -469,7 +478,8 @@ private:
         const auto name = text.substr(text.find_first_not_of('#'));
         const HtmlTag* tag = nullptr;
         if (const auto found = tagByURL_.find(href); found != tagByURL_.end()) tag = found->second;
-        if (const auto found = tagByName_.find(utf8::foldCase(name)); !tag && found != tagByName_.end()) tag = found->second;
+        if (const auto found = tagByName_.find(utf8::foldCase(name)); !tag && found != tagByName_.end())
+            tag = found->second;
         return {0, 0, HtmlSpan::Kind::Tag, tag ? tag->name : std::string(name), ""};
     }
 
@@ -514,9 +524,7 @@ private:
 
 }  // namespace
 
-HtmlText HtmlText::fromHtml(std::string_view html, const HtmlContext& context) {
-    return Reader(html, context).read();
-}
+HtmlText HtmlText::fromHtml(std::string_view html, const HtmlContext& context) { return Reader(html, context).read(); }
 
 HtmlText HtmlText::fromPlain(std::string_view text, const HtmlContext& context) {
     HtmlText result;

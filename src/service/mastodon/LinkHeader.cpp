@@ -11,7 +11,8 @@ bool isWhitespace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\
 
 std::string lower(std::string_view text) {
     std::string out(text);
-    std::ranges::transform(out, out.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+    std::ranges::transform(out, out.begin(),
+                           [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
     return out;
 }
 
@@ -132,7 +133,11 @@ void LinkHeader::add(std::string_view value, std::string_view base) {
             if (name == "rel" && !rel) rel = std::move(parameter);  // later rel parameters are ignored
             if (name == "anchor") anchored = true;
         }
-        if (!rel || anchored || target->empty()) continue;
+        // No address holds white space or control characters; such a target is no link.
+        const bool unusable = target->empty() || std::ranges::any_of(*target, [](char c) {
+                                  return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F;
+                              });
+        if (!rel || anchored || unusable) continue;
         const std::string resolved = base.empty() ? std::string(*target) : runtime::resolveUrl(base, *target);
         if (resolved.empty()) continue;
         std::string_view types = *rel;

@@ -12,7 +12,8 @@ namespace halvane::mastodon {
 
 // The `Link` header of a page (RFC 8288): each relation type mapped to its target, e.g. "next" and
 // "prev". `<url>; rel="next prev"` gives both; rel may be quoted or not; a link with no rel, with an
-// `anchor` (about another resource), or with an empty target counts for nothing, and text that is
+// `anchor` (about another resource), or with an empty target or one holding white space or control
+// characters counts for nothing, and text that is
 // no link is skipped up to the next comma. Relation types are lower-cased; the first link of a type
 // wins. With a base address, relative targets are resolved against it.
 class LinkHeader {

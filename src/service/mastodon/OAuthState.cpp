@@ -103,9 +103,8 @@ AuthorizationRedirect OAuthState::readRedirect(std::string_view url, std::string
         return {Outcome::Forged, "", "The sign-in answer did not belong to this sign-in. Please try again."};
     if (query.error) {
         if (*query.error == "access_denied") return {Outcome::Refused, "", "Sign-in was cancelled."};
-        const std::string detail = utf8::singleLine(query.description && !query.description->empty() ? *query.description
-                                                                                              : *query.error,
-                                                    LONGEST_MESSAGE);
+        const std::string detail = utf8::singleLine(
+            query.description && !query.description->empty() ? *query.description : *query.error, LONGEST_MESSAGE);
         return {Outcome::Failed, "", "The server refused the sign-in: " + detail};
     }
     if (!query.code || query.code->empty())

@@ -25,8 +25,8 @@ std::optional<Direction> cursorDirection(std::string_view url) {
     if (sodium_base642bin(decoded.data(), decoded.size(), cursor->data(), cursor->size(), "=", &length, nullptr,
                           sodium_base64_VARIANT_URLSAFE_NO_PADDING) != 0)
         return std::nullopt;
-    const auto json = runtime::parseBoundedJson(
-        std::string_view(reinterpret_cast<const char*>(decoded.data()), length), 8);
+    const auto json =
+        runtime::parseBoundedJson(std::string_view(reinterpret_cast<const char*>(decoded.data()), length), 8);
     if (!json.is_object()) return std::nullopt;
     const auto pointer = json.find("_pointsToNextItems");
     if (pointer == json.end() || !pointer->is_boolean()) return std::nullopt;

@@ -73,8 +73,8 @@ RateLimit RateLimit::fromHeaders(const runtime::HttpFields& headers, double nowM
     limit.remaining = count(headers, "x-ratelimit-remaining");
     if (const auto reset = header(headers, "x-ratelimit-reset")) {
         if (const auto seconds = decimal(*reset)) {
-            limit.resetAtMs = *seconds >= EPOCH_SECONDS_FROM ? onOurClock(*seconds * 1000, headers, nowMs)
-                                                             : nowMs + *seconds * 1000;
+            limit.resetAtMs =
+                *seconds >= EPOCH_SECONDS_FROM ? onOurClock(*seconds * 1000, headers, nowMs) : nowMs + *seconds * 1000;
         } else if (const auto time = Timestamp::fromIso8601(*reset)) {
             limit.resetAtMs = onOurClock(*time, headers, nowMs);
         }

@@ -29,7 +29,8 @@ bool isHostName(std::string_view host) {
         const auto dot = host.find('.');
         const auto label = host.substr(0, dot);
         if (label.empty() || label.size() > LONGEST_LABEL || label.front() == '-' || label.back() == '-') return false;
-        if (!std::ranges::all_of(label, [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; }))
+        if (!std::ranges::all_of(label,
+                                 [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; }))
             return false;
         if (dot == std::string_view::npos) return true;
         host.remove_prefix(dot + 1);
@@ -65,7 +66,8 @@ ServerAddress ServerAddress::normalize(std::string_view typed) {
         return refused("Enter only the server's address, without a '#' part after it.");
     }
     if (rest.find('@') != std::string_view::npos)
-        return refused("Enter the server's address alone, without a user name (pixelfed.social, not name@pixelfed.social).");
+        return refused(
+            "Enter the server's address alone, without a user name (pixelfed.social, not name@pixelfed.social).");
 
     std::string_view hostPart = rest, portPart;
     bool hasPort = false;

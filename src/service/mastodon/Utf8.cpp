@@ -8,15 +8,15 @@ bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 char32_t lowerCodePoint(char32_t c) {
     if (c >= 'A' && c <= 'Z') return c + 32;
     if (c < 0xC0) return c;
-    if (c <= 0xDE) return c == 0xD7 ? c : c + 32;                             // Latin-1, not ×
-    if (c >= 0x100 && c <= 0x17F) {                                           // Latin Extended-A
+    if (c <= 0xDE) return c == 0xD7 ? c : c + 32;  // Latin-1, not ×
+    if (c >= 0x100 && c <= 0x17F) {                // Latin Extended-A
         if (c == 0x178) return 0xFF;
         if (c == 0x130 || c == 0x131 || c == 0x138 || c == 0x149 || c == 0x17F) return c;
         const bool oddPairs = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
         return (c % 2 == (oddPairs ? 1u : 0u)) ? c + 1 : c;
     }
-    if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 32;                // Greek
-    if (c >= 0x410 && c <= 0x42F) return c + 32;                              // Cyrillic
+    if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 32;  // Greek
+    if (c >= 0x410 && c <= 0x42F) return c + 32;                // Cyrillic
     if (c >= 0x400 && c <= 0x40F) return c + 80;
     return c;
 }

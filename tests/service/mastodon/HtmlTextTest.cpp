@@ -77,7 +77,8 @@ TEST(HtmlTextTest, EntitiesDecodeAndBadOnesStayAsText) {
     };
     const Case cases[] = {
         {"&amp; &lt;b&gt; &quot;q&quot; &#39;s&#x27; &apos;", "& <b> \"q\" 's' '"},
-        {"caf&eacute; &hellip; &#233; &#xE9; &#XE9; &mdash;&euro;", "caf\u00e9 \u2026 \u00e9 \u00e9 \u00e9 \u2014\u20ac"},
+        {"caf&eacute; &hellip; &#233; &#xE9; &#XE9; &mdash;&euro;",
+         "caf\u00e9 \u2026 \u00e9 \u00e9 \u00e9 \u2014\u20ac"},
         {"&nbsp;x&nbsp;&nbsp;y", "\u00a0x\u00a0\u00a0y"},
         {"&bogus; &amp &#; &#x; &#12a; &AMP; & alone &", "&bogus; &amp &#; &#x; &#12a; &AMP; & alone &"},
         {"&#0; &#xD800; &#x110000; &#99999999999999999999;", "\ufffd \ufffd \ufffd \ufffd"},
@@ -129,21 +130,31 @@ TEST(HtmlTextTest, MentionLinksNameTheirAccountThroughMentions) {
     const Case cases[] = {
         // Mastodon: by the link's address.
         {R"(<span class="h-card"><a href="https://mastodon.social/@alice" class="u-url mention">@<span>alice</span></a></span> hi)",
-         "@alice hi", {0, 6, Kind::Mention, "1", "alice"}},
+         "@alice hi",
+         {0, 6, Kind::Mention, "1", "alice"}},
         // Without a class, the address alone makes it a mention.
-        {R"(<a href="https://remote.example/users/bob">@bob</a>)", "@bob", {0, 4, Kind::Mention, "2", "bob@remote.example"}},
+        {R"(<a href="https://remote.example/users/bob">@bob</a>)",
+         "@bob",
+         {0, 4, Kind::Mention, "2", "bob@remote.example"}},
         // Pixelfed links remote accounts through its own server: by the text's acct.
         {R"(<a class="u-url mention" href="https://pixelfed.social/bob@remote.example">@bob@remote.example</a>)",
-         "@bob@remote.example", {0, 19, Kind::Mention, "2", "bob@remote.example"}},
+         "@bob@remote.example",
+         {0, 19, Kind::Mention, "2", "bob@remote.example"}},
         // By the user name, when only one entry has it.
-        {R"(<a class="mention" href="https://pixelfed.social/ALICE">@ALICE</a>)", "@ALICE", {0, 6, Kind::Mention, "1", "alice"}},
+        {R"(<a class="mention" href="https://pixelfed.social/ALICE">@ALICE</a>)",
+         "@ALICE",
+         {0, 6, Kind::Mention, "1", "alice"}},
         // No entry: no id, the acct from the text and the link's host.
-        {R"(<a href="https://other.example/@carol" class="mention">@carol</a>)", "@carol",
+        {R"(<a href="https://other.example/@carol" class="mention">@carol</a>)",
+         "@carol",
          {0, 6, Kind::Mention, "", "carol@other.example"}},
-        {R"(<a href="https://three.example/@dan" class="mention">@dan</a>)", "@dan",
+        {R"(<a href="https://three.example/@dan" class="mention">@dan</a>)",
+         "@dan",
          {0, 4, Kind::Mention, "", "dan@three.example"}},
         // Unquoted attributes.
-        {R"(x <a href=https://mastodon.social/@alice class=u-url>@alice</a>)", "x @alice", {2, 8, Kind::Mention, "1", "alice"}},
+        {R"(x <a href=https://mastodon.social/@alice class=u-url>@alice</a>)",
+         "x @alice",
+         {2, 8, Kind::Mention, "1", "alice"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.html);
@@ -164,9 +175,11 @@ TEST(HtmlTextTest, HashtagLinksNameTheTagAsTagsSpellIt) {
     };
     const Case cases[] = {
         {R"(<a href="https://mastodon.social/tags/photo" class="mention hashtag" rel="tag">#<span>Photo</span></a>)",
-         "#Photo", {0, 6, Kind::Tag, "photo", ""}},
+         "#Photo",
+         {0, 6, Kind::Tag, "photo", ""}},
         {R"(<a href="https://pixelfed.social/discover/tags/Caf%C3%A9?src=hash" class="u-url hashtag">#CAFÉ</a>)",
-         "#CAFÉ", {0, 6, Kind::Tag, "café", ""}},
+         "#CAFÉ",
+         {0, 6, Kind::Tag, "café", ""}},
         {R"(<a class="hashtag" href="https://x.example/t">#МОСКВА</a>)", "#МОСКВА", {0, 13, Kind::Tag, "москва", ""}},
         // By its text alone, and not in tags[]: as written.
         {R"(<a href="https://x.example/t/sun">#Sun</a>)", "#Sun", {0, 4, Kind::Tag, "Sun", ""}},
@@ -184,8 +197,10 @@ TEST(HtmlTextTest, HashtagLinksNameTheTagAsTagsSpellIt) {
 
 TEST(HtmlTextTest, OtherLinksKeepTheirAddressOnlyWhenItIsHttp) {
     const auto result = HtmlText::fromHtml(
-        "<p>caf\u00e9 <a href=\"https://x.example/?a=1&amp;b=2\">\u00fcn\u00efcode</a> <a href=\"javascript:alert(1)\">js</a> "
-        "<a href='HTTP://Y.example'>y</a> <a>none</a> <a href=\"https://first.example\" href=\"https://second.example\">z</a></p>");
+        "<p>caf\u00e9 <a href=\"https://x.example/?a=1&amp;b=2\">\u00fcn\u00efcode</a> <a "
+        "href=\"javascript:alert(1)\">js</a> "
+        "<a href='HTTP://Y.example'>y</a> <a>none</a> <a href=\"https://first.example\" "
+        "href=\"https://second.example\">z</a></p>");
     EXPECT_EQ(result.text, "caf\u00e9 \u00fcn\u00efcode js y none z");
     ASSERT_EQ(result.spans.size(), 3u);
     EXPECT_EQ(result.spans[0], (HtmlSpan{6, 15, Kind::Link, "https://x.example/?a=1&b=2", ""}));
@@ -202,7 +217,8 @@ TEST(HtmlTextTest, OtherLinksKeepTheirAddressOnlyWhenItIsHttp) {
 
 TEST(HtmlTextTest, CustomEmojiKeepTheirShortcodeAndGetASpan) {
     HtmlContext context;
-    context.emojis = {{"blobcat", "https://cdn.example/blobcat.png"}, {"party", "https://cdn.example/party.png"},
+    context.emojis = {{"blobcat", "https://cdn.example/blobcat.png"},
+                      {"party", "https://cdn.example/party.png"},
                       {"a", "https://cdn.example/a.png"}};
     const auto result = HtmlText::fromHtml("<p>Hi :blobcat: and :blobcat::party: :unknown: :a: 12:30:45</p>", context);
     EXPECT_EQ(result.text, "Hi :blobcat: and :blobcat::party: :unknown: :a: 12:30:45");
@@ -230,7 +246,7 @@ TEST(HtmlTextTest, HostileMarkupEndsAsABrowserWouldWithoutLosingTheRest) {
     };
     const Case cases[] = {
         {"<p>hello <b>world", "hello world"},
-        {"a <a href=\"x", "a"},                   // the input ends inside a tag: the tag goes
+        {"a <a href=\"x", "a"},  // the input ends inside a tag: the tag goes
         {"a <a href=x class=\"y", "a"},
         {"1 < 2, 3<4 and <3 <", "1 < 2, 3<4 and <3 <"},
         {"a</ >b</>c</", "abc</"},
@@ -239,8 +255,16 @@ TEST(HtmlTextTest, HostileMarkupEndsAsABrowserWouldWithoutLosingTheRest) {
         {"a<scripted>b</scripted>c", "abc"},
         {"a<br/ class=x>b", "a\nb"},
         {"<a href=\"https://x.example\"\n\tclass = 'mention' >@z</a>", "@z"},
-        {"a\xFF" "b\xC3(c\xED\xA0\x80" "d\xF0\x9F\x98", "a\ufffdb\ufffd(c\ufffd\ufffd\ufffdd\ufffd\ufffd\ufffd"},
-        {std::string("a\x01" "b\x7F" "c\xC2\x85" "d\0e", 11), "abcde"},
+        {"a\xFF"
+         "b\xC3(c\xED\xA0\x80"
+         "d\xF0\x9F\x98",
+         "a\ufffdb\ufffd(c\ufffd\ufffd\ufffdd\ufffd\ufffd\ufffd"},
+        {std::string("a\x01"
+                     "b\x7F"
+                     "c\xC2\x85"
+                     "d\0e",
+                     11),
+         "abcde"},
         {"<span class=ellipsis>cut", "cut\u2026"},
         {"<<<p>>>x", "<<\n\n>>x"},
     };

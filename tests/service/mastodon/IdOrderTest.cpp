@@ -16,7 +16,7 @@ TEST(IdOrderTest, ComparesByLengthThenAsText) {
     const Case cases[] = {
         {"110", "99"},
         {"109876543210987654", "99999999999999999"},  // Mastodon's ids grow a digit now and then
-        {"10x", "2"},  // by length before anything else
+        {"10x", "2"},                                 // by length before anything else
         {"20", "19"},
         {"7", "0"},
         {"0", ""},
@@ -24,7 +24,7 @@ TEST(IdOrderTest, ComparesByLengthThenAsText) {
         {"01HABCDEFGHJKMNPQRSTVWXYZ", "01HABCDEFGHJKMNPQRSTVWXYY"},  // sortable texts of one length
         {"b", "a"},
         {"a", "Z"},
-        {"007", "7"},   // same number: the longer spelling ranks just above
+        {"007", "7"},  // same number: the longer spelling ranks just above
         {"8", "007"},
         {"1000", "0999"},
         {"10", "000000009"},

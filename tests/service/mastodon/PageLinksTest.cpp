@@ -51,15 +51,16 @@ TEST(PageLinksTest, FindsTheOlderPageWhateverItsLabel) {
         std::optional<std::string> older;
     };
     const Case cases[] = {
-        {"Mastodon", at("limit=80"), "<" + at("max_id=5") + ">; rel=\"next\", <" + at("min_id=9") + ">; rel=\"prev\"", at("max_id=5")},
+        {"Mastodon", at("limit=80"), "<" + at("max_id=5") + ">; rel=\"next\", <" + at("min_id=9") + ">; rel=\"prev\"",
+         at("max_id=5")},
         {"Mastodon's last page", at("max_id=5"), "<" + at("min_id=3") + ">; rel=\"prev\"", std::nullopt},
         {"Pixelfed's first page", at("limit=80"), "<" + older + ">; rel=\"prev\"", older},
         {"Pixelfed's later pages", older, "<" + newer + ">; rel=\"next\", <" + older + ">; rel=\"prev\"", older},
         {"Pixelfed's last page", older, "<" + newer + ">; rel=\"next\"", std::nullopt},
         {"a next that cannot be read", at(""), "<" + at("token=zz") + ">; rel=\"next\"", at("token=zz")},
         {"a prev that cannot be read", at(""), "<" + at("token=zz") + ">; rel=\"prev\"", std::nullopt},
-        {"both older: the older max_id", at(""), "<" + at("max_id=50") + ">; rel=\"next\", <" + at("max_id=40") + ">; rel=\"prev\"",
-         at("max_id=40")},
+        {"both older: the older max_id", at(""),
+         "<" + at("max_id=50") + ">; rel=\"next\", <" + at("max_id=40") + ">; rel=\"prev\"", at("max_id=40")},
         {"another server", at(""), "<https://evil.example/?max_id=5>; rel=\"next\"", std::nullopt},
         {"another port", at(""), "<https://p.example:8443/?max_id=5>; rel=\"next\"", std::nullopt},
         {"no links", at(""), "", std::nullopt},

@@ -20,7 +20,8 @@ bool isUnreserved(char c) {
 
 TEST(PkceTest, ChallengeIsTheRfcExample) {
     // RFC 7636, appendix B.
-    EXPECT_EQ(Pkce::challengeOf("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"), "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
+    EXPECT_EQ(Pkce::challengeOf("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"),
+              "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
 }
 
 TEST(PkceTest, VerifiersAreFreshUnreservedAndOfAllowedLength) {
@@ -71,12 +72,14 @@ TEST(OAuthStateTest, ReadsTheRedirectAndRefusesAStateThatDoesNotMatch) {
         {"halvane://oauth/callback?code=abc%2B1&state=s3cr3t", Outcome::Code, "abc+1", ""},
         {"HALVANE://oauth/callback?state=s3cr3t&code=abc#frag", Outcome::Code, "abc", ""},
         {"halvane://oauth/callback?code=abc&state=s3cr3t&code=abc", Outcome::Code, "abc", ""},
-        {"halvane://oauth/callback?error=access_denied&error_description=The+user+said+no&state=s3cr3t", Outcome::Refused, "",
-         "Sign-in was cancelled."},
-        {"halvane://oauth/callback?error=invalid_scope&error_description=Unknown%0Ascope&state=s3cr3t", Outcome::Failed, "",
-         "The server refused the sign-in: Unknown scope"},
-        {"halvane://oauth/callback?error=server_error&state=s3cr3t", Outcome::Failed, "", "The server refused the sign-in: server_error"},
-        {"halvane://oauth/callback?state=s3cr3t", Outcome::Failed, "", "The server's answer held no authorization code."},
+        {"halvane://oauth/callback?error=access_denied&error_description=The+user+said+no&state=s3cr3t",
+         Outcome::Refused, "", "Sign-in was cancelled."},
+        {"halvane://oauth/callback?error=invalid_scope&error_description=Unknown%0Ascope&state=s3cr3t", Outcome::Failed,
+         "", "The server refused the sign-in: Unknown scope"},
+        {"halvane://oauth/callback?error=server_error&state=s3cr3t", Outcome::Failed, "",
+         "The server refused the sign-in: server_error"},
+        {"halvane://oauth/callback?state=s3cr3t", Outcome::Failed, "",
+         "The server's answer held no authorization code."},
         {"halvane://oauth/callback?code=abc&state=other", Outcome::Forged, "", ""},
         {"halvane://oauth/callback?code=abc&state=s3cr3", Outcome::Forged, "", ""},
         {"halvane://oauth/callback?code=abc", Outcome::Forged, "", ""},

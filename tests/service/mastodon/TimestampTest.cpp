@@ -42,27 +42,47 @@ TEST(TimestampTest, ReadsIso8601WithFractionsAndZones) {
 }
 
 TEST(TimestampTest, RefusesBadIso8601) {
-    for (const std::string_view text :
-         {"", "yesterday", "1714566896", "24-05-01", "2024-5-1", "2024-05-01T12", "2023-02-29T00:00:00Z",
-          "1900-02-29", "2024-13-01", "2024-00-10", "2024-04-31", "2024-05-00", "2024-05-01T24:00:00Z",
-          "2024-05-01T12:60:00Z", "2024-05-01T12:34:61Z", "2024-05-01T12:34:56.Z", "2024-05-01T12:34:56ZZ",
-          "2024-05-01T12:34:56 Z", "2024-05-01T12:34:56+25:00", "2024-05-01T12:34:56+02:60", "2024-05-01T12:34:56+2",
-          "2024-05-01T12:34:56+02:0", "2024-05-01X12:34:56Z", "2024-05-01T12:34:56Zjunk", "２０２４-05-01"}) {
+    for (const std::string_view text : {"",
+                                        "yesterday",
+                                        "1714566896",
+                                        "24-05-01",
+                                        "2024-5-1",
+                                        "2024-05-01T12",
+                                        "2023-02-29T00:00:00Z",
+                                        "1900-02-29",
+                                        "2024-13-01",
+                                        "2024-00-10",
+                                        "2024-04-31",
+                                        "2024-05-00",
+                                        "2024-05-01T24:00:00Z",
+                                        "2024-05-01T12:60:00Z",
+                                        "2024-05-01T12:34:61Z",
+                                        "2024-05-01T12:34:56.Z",
+                                        "2024-05-01T12:34:56ZZ",
+                                        "2024-05-01T12:34:56 Z",
+                                        "2024-05-01T12:34:56+25:00",
+                                        "2024-05-01T12:34:56+02:60",
+                                        "2024-05-01T12:34:56+2",
+                                        "2024-05-01T12:34:56+02:0",
+                                        "2024-05-01X12:34:56Z",
+                                        "2024-05-01T12:34:56Zjunk",
+                                        "２０２４-05-01"}) {
         EXPECT_FALSE(Timestamp::fromIso8601(text)) << text;
     }
 }
 
 TEST(TimestampTest, ReadsTheThreeHttpDateForms) {
     const double expected = 784111777000.0;
-    for (const std::string_view text :
-         {"Sun, 06 Nov 1994 08:49:37 GMT", "Sunday, 06-Nov-94 08:49:37 GMT", "Sun Nov  6 08:49:37 1994", " Sun, 6 Nov 1994 08:49:37 GMT "}) {
+    for (const std::string_view text : {"Sun, 06 Nov 1994 08:49:37 GMT", "Sunday, 06-Nov-94 08:49:37 GMT",
+                                        "Sun Nov  6 08:49:37 1994", " Sun, 6 Nov 1994 08:49:37 GMT "}) {
         const auto ms = Timestamp::fromHttpDate(text);
         ASSERT_TRUE(ms) << text;
         EXPECT_DOUBLE_EQ(*ms, expected) << text;
     }
     EXPECT_DOUBLE_EQ(*Timestamp::fromHttpDate("Monday, 01-Jan-24 00:00:00 GMT"), 1704067200000.0);
-    for (const std::string_view text : {"", "Sun, 06 Nov 1994 08:49:37 PST", "Sun, 31 Feb 1994 08:49:37 GMT", "06 Nov 1994",
-                                        "Sun, 06 Nov 1994 8:49:37 GMT", "Sun, 06 Foo 1994 08:49:37 GMT", "120"}) {
+    for (const std::string_view text :
+         {"", "Sun, 06 Nov 1994 08:49:37 PST", "Sun, 31 Feb 1994 08:49:37 GMT", "06 Nov 1994",
+          "Sun, 06 Nov 1994 8:49:37 GMT", "Sun, 06 Foo 1994 08:49:37 GMT", "120"}) {
         EXPECT_FALSE(Timestamp::fromHttpDate(text)) << text;
     }
 }
