@@ -1,6 +1,6 @@
 #include "service/mastodon/ServerAddress.h"
 
-#include "service/InstagramSettings.h"
+#include "service/ServerOrigin.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

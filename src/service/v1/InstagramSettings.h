@@ -1,22 +1,13 @@
 #pragma once
 
+#include "service/ServerOrigin.h"
+
 #include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace halvane {
-
-// Scheme, host and port of an http(s) address: two addresses are on the same server exactly when
-// their origins are equal.
-struct URLOrigin {
-    std::string scheme;  // lower case
-    std::string host;    // lower case; an IPv6 address keeps its brackets
-    int port = 0;        // the scheme's default when none is written
-
-    static std::optional<URLOrigin> parse(std::string_view url);
-    bool operator==(const URLOrigin&) const = default;
-};
 
 // Where the photo service lives and how the app is registered with it. The defaults name the app's
 // registration at the stand-in service; the hosts are filled in at start-up (the in-process stand-in's
@@ -43,9 +34,5 @@ struct InstagramSettings {
     // that is not loopback must use https: the access token travels in every request.
     std::optional<std::string> validationError() const;
 };
-
-// True for http(s) addresses whose host is a literal address in 127.0.0.0/8, ::1 (also as
-// ::ffff:127.x.y.z) or localhost.
-bool isLoopbackURL(std::string_view url);
 
 }  // namespace halvane
