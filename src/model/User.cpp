@@ -128,7 +128,12 @@ void User::loadUserDetails() {
 }
 
 void User::onDetailsLoaded(const AccountInfo& details) {
-    if (!loadedUserBasicData) loadUserBasicData(details);
+    if (!loadedUserBasicData) {
+        loadUserBasicData(details);
+    } else if (details.bio) {
+        // A record first met in a comment or a search has no bio yet.
+        bio = details.bio;
+    }
     photoCount = details.posts;
     followersCount = details.followers;
     followingCount = details.following;
@@ -245,6 +250,11 @@ void User::followStateChanged(runtime::EventDispatcher& client, const Relationsh
     changingFollowState = false;
     UserEvent event(UserEvent::FOLLOW_STATE_CHANGED, self());
     client.dispatchEvent(event);
+    // The follower count shown changed with it: the service's own count replaces it.
+    if (loadedUserDetails) {
+        refreshUserDetails = true;
+        loadUserDetails();
+    }
 }
 
 void User::followStateChangeFailed(runtime::EventDispatcher& client, const ServiceError& failure) {

@@ -266,6 +266,50 @@ TEST_F(ModelServiceTest, DetailsOfAPublicUserFillBasicDataAndCounts) {
     EXPECT_EQ(fx.requests("/v1/users/" + user->id).size(), 1u);
 }
 
+TEST_F(ModelServiceTest, DetailsBringTheBioOfAnAccountFirstMetInAComment) {
+    auto known = std::make_shared<User>();
+    known->id = fx.service.demoUserId();
+    int loaded = 0;
+    auto knownLoaded = known->addEventListener(UserEvent::DETAILS_LOADED, [&] { ++loaded; });
+    known->loadUserDetails();
+    ASSERT_TRUE(fx.runUntil([&] { return loaded == 1; }));
+    ASSERT_TRUE(known->bio && !known->bio->empty());
+
+    // Met in a comment first: name and picture, no bio.
+    auto writer = std::make_shared<User>();
+    writer->loadUserBasicData(known->id, known->userName, std::nullopt, std::nullopt, known->profilePictureURL,
+                              std::nullopt);
+    auto writerLoaded = writer->addEventListener(UserEvent::DETAILS_LOADED, [&] { ++loaded; });
+    writer->loadUserDetails();
+    ASSERT_TRUE(fx.runUntil([&] { return loaded == 2; }));
+    EXPECT_EQ(writer->bio, known->bio);
+    EXPECT_EQ(writer->photoCount, known->photoCount);
+}
+
+TEST_F(ModelServiceTest, AFollowOrUnfollowLoadsTheFollowerCountAgain) {
+    const auto seed = fx.service.seedInfo();
+    ASSERT_FALSE(seed.noPostsIds.empty());
+    const std::string id = seed.noPostsIds.front();
+    fx.service.unfollow(seed.demoUserId, id);
+    auto user = userWithID(id);
+    int details = 0, relationship = 0, changed = 0;
+    auto detailsLoaded = user->addEventListener(UserEvent::DETAILS_LOADED, [&] { ++details; });
+    auto relationshipLoaded = user->addEventListener(UserEvent::RELATIONSHIP_WITH_USER_LOADED, [&] { ++relationship; });
+    user->loadUserDetails();
+    user->loadRelationshipWithUser();
+    ASSERT_TRUE(fx.runUntil([&] { return details == 1 && relationship == 1; }));
+    ASSERT_EQ(user->outgoingRelationshipStatus, "none");
+    const int before = user->followersCount;
+
+    for (int expected : {before + 1, before}) {
+        PhotoBackend::instance().changeUserFollowState(user, [&] { ++changed; }, [] {});
+        const int seen = details;
+        ASSERT_TRUE(fx.runUntil([&] { return details == seen + 1; }));
+        EXPECT_EQ(user->followersCount, expected);
+    }
+    EXPECT_EQ(changed, 2);
+}
+
 TEST_F(ModelServiceTest, UserByUserName) {
     UsersAndTagsCache::initInstance();
     auto& cache = UsersAndTagsCache::instance();
