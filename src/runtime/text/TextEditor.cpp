@@ -50,6 +50,9 @@ bool isEmoji(std::string_view cluster) {
     return false;
 }
 
+// Embeddings, overrides and isolates reorder everything after them: a query would show reversed.
+bool isBidiControl(gunichar c) { return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069); }
+
 }  // namespace
 
 TextEditor::TextEditor(std::string_view text) { setText(text); }
@@ -76,7 +79,7 @@ std::string TextEditor::sanitize(std::string_view typed) {
         if (c == '\r' && i < typed.size() && typed[i] == '\n') continue;  // one space for a Windows line break
         if (c == '\n' || c == '\r' || c == '\t') {
             out += ' ';
-        } else if (c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0)) {
+        } else if (c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0) && !isBidiControl(c)) {
             appendUtf8(out, c);
         }
     }
