@@ -64,6 +64,7 @@ public:
 
 private:
     void eraseSelection();
+    void settle(bool forward);
     void place(std::size_t offset, bool extend);
 
     std::string text_;

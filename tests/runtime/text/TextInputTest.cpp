@@ -110,6 +110,10 @@ TEST(TextInputTest, KeySequencesEditTextCaretAndSelection) {
         {"type:e\u0301 backspace", "|"},
         // Scripts typed a character at a time are erased a character at a time.
         {"type:\u0915\u093F backspace", "\u0915|"},
+        // Text that joins what stands beside it into one grapheme leaves the caret at its edge.
+        {"type:\u0301x home type:e", "e\u0301|x"},
+        {"type:\u1100x\u1161 left backspace", "|\u1100\u1161"},
+        {"type:\u1100x\u1161 left left delete", "|\u1100\u1161"},
         {"backspace delete left right home end", "|"},
         {"type:hello shift+left shift+left", "hel|lo^"},
         {"type:hello shift+left shift+left left", "hel|lo"},
