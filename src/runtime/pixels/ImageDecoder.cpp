@@ -20,6 +20,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 namespace halvane::runtime {
 namespace {
@@ -63,7 +64,16 @@ void premultiply(Bitmap& bitmap, int border, int width, int height) {
     }
 }
 
-// --- PNG: libpng's simplified reader, which reads from memory and stops at its end -------------
+// --- PNG: libpng's full reader, from memory, its errors turned into a jump back ---------------
+
+// What libpng may allocate for any one chunk besides the pixels: the chunks it still reads hold a
+// palette, a transparency table, a gamma or a rendering intent.
+constexpr png_alloc_size_t PNG_CHUNK_MALLOC_MAX = 64 * 1024;
+
+// Chunks that change the pixels shown; every other one (text, compressed or not, colour profiles,
+// suggested palettes, Exif, timestamps and whatever libpng does not know) is passed over unread, so
+// that a file full of them costs no more than its pixels.
+constexpr png_byte PNG_CHUNKS_READ[] = {'g', 'A', 'M', 'A', 0, 's', 'R', 'G', 'B', 0};
 
 // libpng allocates what a chunk claims (up to 2 GB) before it finds the bytes missing; a chunk that
 // claims more than the file still holds is refused before libpng sees it.
@@ -79,38 +89,89 @@ bool pngChunksFit(std::string_view b) {
     return true;
 }
 
-struct PngImage {
-    png_image image{};
-    PngImage() { image.version = PNG_IMAGE_VERSION; }
-    ~PngImage() { png_image_free(&image); }
-    PngImage(const PngImage&) = delete;
-    PngImage& operator=(const PngImage&) = delete;
-    bool begin(std::string_view bytes) {
-        if (!pngChunksFit(bytes)) {
-            std::snprintf(image.message, sizeof image.message, "a chunk claims more bytes than follow");
-            return false;
-        }
-        return png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()) != 0;
+struct PngReader {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    std::string_view bytes;
+    std::size_t at = 0;
+    char message[128] = "out of memory";
+
+    explicit PngReader(std::string_view data) : bytes(data) {
+        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, this, fail, [](png_structp, png_const_charp) {});
+        if (png) info = png_create_info_struct(png);
+    }
+    ~PngReader() { png_destroy_read_struct(&png, &info, nullptr); }
+    PngReader(const PngReader&) = delete;
+    PngReader& operator=(const PngReader&) = delete;
+
+    [[noreturn]] static void fail(png_structp png, png_const_charp why) {
+        auto* self = static_cast<PngReader*>(png_get_error_ptr(png));
+        std::snprintf(self->message, sizeof self->message, "%s", why);
+        png_longjmp(png, 1);
+    }
+    static void read(png_structp png, png_bytep out, std::size_t size) {
+        auto* self = static_cast<PngReader*>(png_get_io_ptr(png));
+        if (size > self->bytes.size() - self->at) png_error(png, "the image ends early");
+        std::memcpy(out, self->bytes.data() + self->at, size);
+        self->at += size;
     }
 };
 
+// These two may be left by a jump, so they hold nothing that needs destroying.
+bool pngReadInfo(PngReader& r) {
+    if (!r.info) return false;
+    if (setjmp(png_jmpbuf(r.png))) return false;
+    if (!pngChunksFit(r.bytes)) png_error(r.png, "a chunk claims more bytes than follow");
+    png_set_read_fn(r.png, &r, PngReader::read);
+    png_set_keep_unknown_chunks(r.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_set_keep_unknown_chunks(r.png, PNG_HANDLE_CHUNK_AS_DEFAULT, PNG_CHUNKS_READ, int(sizeof PNG_CHUNKS_READ / 5));
+    png_set_chunk_malloc_max(r.png, PNG_CHUNK_MALLOC_MAX);
+    png_read_info(r.png, r.info);
+    return true;
+}
+
+// Into little-endian B, G, R, A bytes, the bitmap's 0xAARRGGBB words, 8 bits each and straight alpha.
+// Sixteen bits are scaled, not taken as linear light, and interlaced images are read pass by pass
+// by libpng itself. Colours are sRGB unless the file declares a gamma of its own.
+bool pngReadPixels(PngReader& r, png_bytep* rows, std::uint32_t width) {
+    if (setjmp(png_jmpbuf(r.png))) return false;
+    const int type = png_get_color_type(r.png, r.info);
+    const int depth = png_get_bit_depth(r.png, r.info);
+    if (type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(r.png);
+    if (type == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(r.png);
+    if (png_get_valid(r.png, r.info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(r.png);
+    if (depth == 16) png_set_scale_16(r.png);
+    if ((type & PNG_COLOR_MASK_COLOR) == 0) png_set_gray_to_rgb(r.png);
+    png_fixed_point gamma = 0;
+    if (png_get_gAMA_fixed(r.png, r.info, &gamma)) png_set_gamma_fixed(r.png, PNG_DEFAULT_sRGB, gamma);
+    png_set_bgr(r.png);
+    png_set_add_alpha(r.png, 0xFF, PNG_FILLER_AFTER);
+    png_set_interlace_handling(r.png);
+    png_read_update_info(r.png, r.info);
+    if (png_get_rowbytes(r.png, r.info) != png_size_t(width) * 4) png_error(r.png, "unexpected pixel layout");
+    png_read_image(r.png, rows);
+    return true;
+}
+
 Bitmap decodePng(std::string_view bytes, int border) {
-    PngImage png;
-    if (!png.begin(bytes)) {
-        log::debug(std::string("image cannot be decoded: ") + png.image.message);
+    PngReader reader(bytes);
+    if (!pngReadInfo(reader)) {
+        log::debug(std::string("image cannot be decoded: ") + reader.message);
         return {};
     }
-    const std::uint32_t width = png.image.width, height = png.image.height;
+    const std::uint32_t width = png_get_image_width(reader.png, reader.info);
+    const std::uint32_t height = png_get_image_height(reader.png, reader.info);
     if (!fits(width, height)) {
         logRefusedSize(width, height);
         return {};
     }
-    // Little-endian B, G, R, A bytes are the bitmap's 0xAARRGGBB words.
-    png.image.format = PNG_FORMAT_BGRA;
     Bitmap bitmap(int(width) + 2 * border, int(height) + 2 * border);
     if (bitmap.isNull()) return {};
-    if (!png_image_finish_read(&png.image, nullptr, imageOrigin(bitmap, border), bitmap.stride(), nullptr)) {
-        log::debug(std::string("image cannot be decoded: ") + png.image.message);
+    std::vector<png_bytep> rows(height);
+    for (std::uint32_t y = 0; y < height; ++y)
+        rows[y] = imageOrigin(bitmap, border) + std::size_t(y) * std::size_t(bitmap.stride());
+    if (!pngReadPixels(reader, rows.data(), width)) {
+        log::debug(std::string("image cannot be decoded: ") + reader.message);
         return {};
     }
     premultiply(bitmap, border, int(width), int(height));
@@ -363,10 +424,10 @@ std::optional<ImageHeader> ImageDecoder::readHeader(std::string_view bytes) {
     std::uint64_t width = 0, height = 0;
     switch (*format) {
         case ImageHeader::Format::Png: {
-            PngImage png;
-            if (!png.begin(bytes)) return std::nullopt;
-            width = png.image.width;
-            height = png.image.height;
+            PngReader reader(bytes);
+            if (!pngReadInfo(reader)) return std::nullopt;
+            width = png_get_image_width(reader.png, reader.info);
+            height = png_get_image_height(reader.png, reader.info);
             break;
         }
         case ImageHeader::Format::Jpeg: {

@@ -50,6 +50,9 @@ bool isEmoji(std::string_view cluster) {
     return false;
 }
 
+// Embeddings, overrides and isolates reorder everything after them: a query would show reversed.
+bool isBidiControl(gunichar c) { return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069); }
+
 }  // namespace
 
 TextEditor::TextEditor(std::string_view text) { setText(text); }
@@ -76,7 +79,7 @@ std::string TextEditor::sanitize(std::string_view typed) {
         if (c == '\r' && i < typed.size() && typed[i] == '\n') continue;  // one space for a Windows line break
         if (c == '\n' || c == '\r' || c == '\t') {
             out += ' ';
-        } else if (c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0)) {
+        } else if (c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0) && !isBidiControl(c)) {
             appendUtf8(out, c);
         }
     }
@@ -85,8 +88,21 @@ std::string TextEditor::sanitize(std::string_view typed) {
 
 void TextEditor::eraseSelection() {
     const std::size_t start = selectionStart();
+    if (start == selectionEnd()) return;
     text_.erase(start, selectionEnd() - start);
     caret_ = anchor_ = start;
+    settle(false);
+}
+
+// The text either side of an edit may join into one grapheme (a mark typed before its base, jamo
+// meeting across what was erased): the caret goes to that grapheme's end after an insertion, to its
+// start after an erasure.
+void TextEditor::settle(bool forward) {
+    anchor_ = caret_;
+    if (caret_ == 0 || caret_ >= text_.size()) return;
+    Breaks breaks(text_);
+    if (breaks.attrs[breaks.indexOf(caret_)].is_cursor_position) return;
+    caret_ = anchor_ = forward ? nextBoundary(text_, caret_) : previousBoundary(text_, caret_);
 }
 
 bool TextEditor::insert(std::string_view typed) {
@@ -95,7 +111,8 @@ bool TextEditor::insert(std::string_view typed) {
     if (clean.empty() && !hasSelection()) return false;
     eraseSelection();
     text_.insert(caret_, clean);
-    caret_ = anchor_ = caret_ + clean.size();
+    caret_ += clean.size();
+    settle(true);
     return true;
 }
 
@@ -113,7 +130,8 @@ bool TextEditor::backspace() {
     if (breaks.attrs[index].backspace_deletes_character && !isEmoji(std::string_view(text_).substr(from, caret_ - from)))
         from = breaks.offsets[index - 1];
     text_.erase(from, caret_ - from);
-    caret_ = anchor_ = from;
+    caret_ = from;
+    settle(false);
     return true;
 }
 
@@ -124,6 +142,7 @@ bool TextEditor::deleteForward() {
     }
     if (caret_ >= text_.size()) return false;
     text_.erase(caret_, nextBoundary(text_, caret_) - caret_);
+    settle(false);
     return true;
 }
 

@@ -26,7 +26,7 @@ public:
 
     // The edits return true when the text changed. Typed and pasted text replaces the selection;
     // invalid UTF-8 becomes U+FFFD, line breaks and tabs become spaces, other control characters
-    // are dropped.
+    // and the bidirectional embeddings, overrides and isolates are dropped.
     bool insert(std::string_view typed);
     // The grapheme before the caret (or the selection); a character only where the script
     // composes graphemes from several typed characters.
@@ -64,6 +64,7 @@ public:
 
 private:
     void eraseSelection();
+    void settle(bool forward);
     void place(std::size_t offset, bool extend);
 
     std::string text_;

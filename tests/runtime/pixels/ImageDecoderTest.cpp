@@ -3,11 +3,14 @@
 #include "graphics/ImageFixtures.h"
 #include "photoservice/ImageGenerator.h"
 #include "runtime/core/TaskQueue.h"
+#include "runtime/pixels/PixelConversion.h"
 #include "support/RunUntil.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 #include <webp/encode.h>
 
+#include <functional>
 #include <future>
 
 namespace halvane::runtime {
@@ -27,6 +30,61 @@ std::string encodeWebp(int width, int height, bool lossless, std::uint8_t alpha 
     std::string bytes(reinterpret_cast<const char*>(out), size);
     WebPFree(out);
     return bytes;
+}
+
+// A PNG written by libpng. Each sample is an 8-bit value, stored as v × 257 at a depth of 16, so it
+// reads back as exactly v. Texts go into zTXt chunks, half before the pixels and half after.
+struct PngSpec {
+    int width = 1, height = 1, depth = 8, colorType = PNG_COLOR_TYPE_RGB;
+    bool interlaced = false;
+    std::function<std::uint8_t(int x, int y, int channel)> sample = [](int, int, int) { return std::uint8_t(0x80); };
+    std::optional<double> gamma;
+    int texts = 0;
+    std::size_t textSize = 0;
+};
+
+std::string writePng(const PngSpec& spec) {
+    std::string out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, std::size_t size) {
+            static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), size);
+        },
+        [](png_structp) {});
+    png_set_IHDR(png, info, png_uint_32(spec.width), png_uint_32(spec.height), spec.depth, spec.colorType,
+                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (spec.gamma) png_set_gAMA(png, info, *spec.gamma);
+    std::string filler(spec.textSize, 'x');
+    char key[] = "Comment";
+    auto addTexts = [&](int count) {
+        std::vector<png_text> texts(std::size_t(count), png_text{});
+        for (png_text& text : texts) {
+            text.compression = PNG_TEXT_COMPRESSION_zTXt;
+            text.key = key;
+            text.text = filler.data();
+            text.text_length = filler.size();
+        }
+        png_set_text(png, info, texts.data(), count);
+    };
+    addTexts(spec.texts / 2);
+    png_write_info(png, info);
+    const int channels = png_get_channels(png, info), bytes = spec.depth / 8;
+    std::vector<std::vector<png_byte>> rows(std::size_t(spec.height));
+    std::vector<png_bytep> rowPointers;
+    for (int y = 0; y < spec.height; ++y) {
+        for (int x = 0; x < spec.width; ++x) {
+            for (int c = 0; c < channels; ++c) rows[std::size_t(y)].insert(rows[std::size_t(y)].end(), std::size_t(bytes), spec.sample(x, y, c));
+        }
+        rowPointers.push_back(rows[std::size_t(y)].data());
+    }
+    png_write_image(png, rowPointers.data());
+    addTexts(spec.texts - spec.texts / 2);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
 }
 
 // Runs the decode on a thread of its own, so a decoder that hangs fails the test instead of stalling it.
@@ -117,6 +175,85 @@ TEST(ImageDecoderTest, DecodesCompletelyAndRefusesWhatIsTooLargeOrBroken) {
     std::string cut = encodeJpeg(64, 64);
     Bitmap partial = ImageDecoder::decodeNow(cut.substr(0, cut.size() / 3));
     EXPECT_TRUE(partial.isNull() || partial.width() == 64);
+}
+
+// Every text chunk inflating to nearly the most libpng allows (8 MB), before the pixels and after:
+// such a file once held a decoder for 30 s, inflating text that nothing shows. It decodes as the
+// one pixel it is, and its header reads as well.
+TEST(ImageDecoderTest, ThePixelsAreAllAPngCostsHoweverMuchTextItCarries) {
+    PngSpec spec;
+    spec.sample = [](int, int, int c) { return std::uint8_t(0x12 + 0x22 * c); };
+    spec.texts = 4;
+    spec.textSize = 7'900'000;
+    const std::string bytes = writePng(spec);
+    ASSERT_LT(bytes.size(), 100'000u);
+    Bitmap bitmap = ImageDecoder::decodeNow(bytes);
+    ASSERT_EQ(bitmap.width(), 1);
+    ASSERT_EQ(bitmap.height(), 1);
+    EXPECT_EQ(bitmap.getPixel(0, 0), 0xFF123456u);
+    auto header = ImageDecoder::readHeader(bytes);
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->width, 1);
+}
+
+// 16-bit samples are scaled to 8 bits as they are, sRGB unless the file says otherwise, and an
+// interlaced image is the same picture as the plain one, row for row.
+TEST(ImageDecoderTest, SixteenBitPngsShowTheirOwnValuesInterlacedOrNot) {
+    // Every row and column different, alpha from opaque down.
+    auto sample = [](int x, int y, int c) {
+        return std::uint8_t(c == 0 ? x * 8 : c == 1 ? y * 8 : c == 2 ? (x + y) * 4 : 255 - y * 4);
+    };
+    for (int colorType : {PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_RGB_ALPHA}) {
+        SCOPED_TRACE(colorType);
+        PngSpec spec;
+        spec.width = spec.height = 32;
+        spec.depth = 16;
+        spec.colorType = colorType;
+        spec.sample = sample;
+        Bitmap plain = ImageDecoder::decodeNow(writePng(spec));
+        spec.interlaced = true;
+        Bitmap interlaced = ImageDecoder::decodeNow(writePng(spec));
+        ASSERT_EQ(plain.width(), 32);
+        ASSERT_EQ(plain.height(), 32);
+        ASSERT_EQ(interlaced.width(), 32);
+        ASSERT_EQ(interlaced.height(), 32);
+        const bool gray = colorType == PNG_COLOR_TYPE_GRAY, alpha = colorType == PNG_COLOR_TYPE_RGB_ALPHA;
+        int worst = 0, rowsUnlikePlain = 0;
+        for (int y = 0; y < 32; ++y) {
+            bool same = true;
+            for (int x = 0; x < 32; ++x) {
+                const std::uint32_t r = sample(x, y, 0), g = gray ? r : sample(x, y, 1), b = gray ? r : sample(x, y, 2);
+                const std::uint32_t a = alpha ? sample(x, y, 3) : 255;
+                // As the bitmap keeps it: premultiplied, read back straight.
+                const std::uint32_t expected =
+                    straightFromPremultiplied(premultipliedFromStraight(a << 24 | r << 16 | g << 8 | b));
+                for (std::uint32_t got : {plain.getPixel(x, y), interlaced.getPixel(x, y)}) {
+                    for (int shift = 0; shift < 32; shift += 8)
+                        worst = std::max(worst, std::abs(int((got >> shift) & 0xFF) - int((expected >> shift) & 0xFF)));
+                }
+                same = same && plain.getPixel(x, y) == interlaced.getPixel(x, y);
+            }
+            rowsUnlikePlain += same ? 0 : 1;
+        }
+        EXPECT_EQ(worst, 0) << "levels off at worst";
+        EXPECT_EQ(rowsUnlikePlain, 0) << "interlaced rows unlike the plain image's";
+    }
+}
+
+// A declared gamma still counts: linear light at half is sRGB's 186.
+TEST(ImageDecoderTest, APngThatDeclaresItsGammaIsShownInSrgb) {
+    for (int depth : {8, 16}) {
+        SCOPED_TRACE(depth);
+        PngSpec spec;
+        spec.depth = depth;
+        spec.colorType = PNG_COLOR_TYPE_GRAY;
+        spec.gamma = 1.0;
+        Bitmap bitmap = ImageDecoder::decodeNow(writePng(spec));
+        ASSERT_FALSE(bitmap.isNull());
+        EXPECT_NEAR(int(bitmap.getPixel(0, 0) & 0xFF), 186, 1);
+        spec.gamma = 1 / 2.2;
+        EXPECT_EQ(ImageDecoder::decodeNow(writePng(spec)).getPixel(0, 0), 0xFF808080u);
+    }
 }
 
 TEST(ImageDecoderTest, DeliversOnTheEventThreadOnlyWhileTheOwnerLives) {

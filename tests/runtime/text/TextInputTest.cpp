@@ -110,6 +110,10 @@ TEST(TextInputTest, KeySequencesEditTextCaretAndSelection) {
         {"type:e\u0301 backspace", "|"},
         // Scripts typed a character at a time are erased a character at a time.
         {"type:\u0915\u093F backspace", "\u0915|"},
+        // Text that joins what stands beside it into one grapheme leaves the caret at its edge.
+        {"type:\u0301x home type:e", "e\u0301|x"},
+        {"type:\u1100x\u1161 left backspace", "|\u1100\u1161"},
+        {"type:\u1100x\u1161 left left delete", "|\u1100\u1161"},
         {"backspace delete left right home end", "|"},
         {"type:hello shift+left shift+left", "hel|lo^"},
         {"type:hello shift+left shift+left left", "hel|lo"},
@@ -158,6 +162,34 @@ TEST(TextInputTest, PasteKeepsOneLineAndCompositionShowsAtTheCaret) {
     EXPECT_EQ(box.input->text(), "one two three");
     EXPECT_EQ(box.input->editor().displayText(), "日本one two three");
     EXPECT_EQ(box.input->editor().displayCaret(), std::string("日").size());
+}
+
+// Typed or pasted alike. Bidirectional embeddings, overrides and isolates would reorder the rest of
+// the line, so a query would show reversed; the marks, joiners and letters of right-to-left scripts stay.
+TEST(TextInputTest, TypedAndPastedTextLosesControlAndBidiFormattingCharacters) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"a\x01\x7F\xC2\x85" "b", "ab"},
+        {"\u202Eabc", "abc"},
+        {"x\u202Ay\u202Bz\u202Cw\u202Dv\u202E", "xyzwv"},
+        {"\u2066a\u2067b\u2068c\u2069", "abc"},
+        {"\u2065\u206A", "\u2065\u206A"},
+        {"\u2027\u202F", "\u2027\u202F"},
+        {"a\u200Fb\u200E\u200D", "a\u200Fb\u200E\u200D"},
+        {"\u05E9\u05DC\u05D5\u05DD \u0645\u0631\u062D\u0628\u0627", "\u05E9\u05DC\u05D5\u05DD \u0645\u0631\u062D\u0628\u0627"},
+    };
+    for (const auto& [given, expected] : cases) {
+        SCOPED_TRACE(given);
+        Box typed;
+        typed.input->setFocus();
+        typed.type(given);
+        EXPECT_EQ(typed.input->text(), expected);
+        Box pasted;
+        pasted.input->setFocus();
+        Clipboard::setText(given);
+        pasted.play("ctrl+v");
+        EXPECT_EQ(pasted.input->text(), expected);
+        EXPECT_EQ(TextEditor(given).text(), expected);
+    }
 }
 
 TEST(TextInputTest, EveryEditThatChangesTheTextIsNoticed) {
