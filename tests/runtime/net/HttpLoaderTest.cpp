@@ -116,6 +116,7 @@ protected:
             });
         });
         s.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+            ++slowRequests;
             gate.wait(std::chrono::seconds(3));
             res.set_content("late", "text/plain");
         });
@@ -164,6 +165,7 @@ protected:
 
     LoopbackServer server;
     Gate gate;
+    std::atomic<int> slowRequests{0};
     TaskQueue tasks;
     HttpClient client{tasks};
     halvane::runtime::SubscriptionBag subscriptions;
@@ -311,6 +313,36 @@ TEST_F(HttpLoaderTest, DeadlineEndsAnAnswerThatTrickles) {
     client.setDeadline(std::chrono::milliseconds(500));
     outcome = loadAndWait(HttpRequest::get(server.url("/trickle")), 10);
     EXPECT_EQ(outcome.errors, 1);
+}
+
+// On a manual clock the time-outs wait for the clock: a minute passes in a step, not in real time.
+TEST_F(HttpLoaderTest, IdleTimeOutAndDeadlineRunOnTheClientsClock) {
+    auto clock = std::make_shared<ManualClock>();
+    HttpClient stepped(tasks, clock);
+    int progressReports = 0;
+    auto failureAfterAMinute = [&](HttpRequest request, const std::function<bool()>& underWay) {
+        std::string error;
+        auto loader = std::make_shared<HttpLoader>(stepped);
+        auto failed = loader->addEventListener<IOErrorEvent>(HttpLoader::IO_ERROR, [&](IOErrorEvent& e) { error = e.text; });
+        auto progress = loader->addEventListener(HttpLoader::PROGRESS, [&] { ++progressReports; });
+        loader->load(std::move(request));
+        EXPECT_TRUE(runUntil(tasks, underWay));
+        EXPECT_TRUE(error.empty()) << error;
+        clock->advance(61);
+        EXPECT_TRUE(runUntil(tasks, [&] { return !error.empty(); }, 2));
+        return error;
+    };
+
+    stepped.setDeadline(std::chrono::milliseconds(0));
+    std::string error = failureAfterAMinute(HttpRequest::get(server.url("/slow")), [&] { return slowRequests > 0; });
+    EXPECT_NE(error.find("No data received for 60000 ms"), std::string::npos) << error;
+
+    // Never idle: the deadline ends it.
+    stepped.setIdleTimeout(0);
+    HttpRequest trickle = HttpRequest::get(server.url("/trickle"));
+    trickle.deadline = std::chrono::minutes(1);
+    error = failureAfterAMinute(trickle, [&] { return progressReports > 0; });
+    EXPECT_NE(error.find("timed out"), std::string::npos) << error;
 }
 
 TEST_F(HttpLoaderTest, ClosedOrDroppedLoaderIsNeverCalledBack) {
