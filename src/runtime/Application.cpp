@@ -14,6 +14,7 @@
 #include "runtime/window/Window.h"
 
 #include <SDL.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <chrono>

@@ -10,7 +10,7 @@
 #include "runtime/system/Platform.h"
 #include "runtime/window/GraphicsContext.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <condition_variable>
 #include <cstdint>
