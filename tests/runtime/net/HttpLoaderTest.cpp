@@ -24,6 +24,7 @@ using namespace halvane::runtime;
 using halvane::test::LoopbackServer;
 using halvane::test::runFor;
 using halvane::test::runUntil;
+using halvane::test::runUntilIdle;
 
 namespace {
 
@@ -159,7 +160,7 @@ protected:
         loader->load(std::move(request));
         EXPECT_TRUE(runUntil(tasks, [&] { return outcome.finished(); }, timeout));
         lastLoader = loader;
-        runFor(tasks, 0.05);  // a second report would show here
+        EXPECT_TRUE(runUntilIdle(tasks, client));  // a second report would show here
         return outcome;
     }
 
@@ -367,7 +368,7 @@ TEST_F(HttpLoaderTest, ClosedOrDroppedLoaderIsNeverCalledBack) {
     reloading->load(HttpRequest::get(server.url("/binary")));
     reloading->load(HttpRequest::get(server.url("/echo")));
     ASSERT_TRUE(runUntil(tasks, [&] { return reloaded.finished(); }));
-    runFor(tasks, 0.2);
+    EXPECT_TRUE(runUntilIdle(tasks, client));
     EXPECT_EQ(closed.completes + closed.errors + closed.progressEvents, 0);
     EXPECT_EQ(dropped.completes + dropped.errors + dropped.progressEvents, 0);
     EXPECT_EQ(late.completes + late.errors, 0);
@@ -450,7 +451,7 @@ TEST_F(HttpLoaderTest, ClosingFromAProgressListenerEndsTheLoadQuietly) {
     subscriptions += loader->addEventListener(HttpLoader::PROGRESS, [&] { loader->close(); });
     loader->load(HttpRequest::get(server.url("/chunked")));
     ASSERT_TRUE(runUntil(tasks, [&] { return outcome.progressEvents > 0; }));
-    runFor(tasks, 0.2);
+    EXPECT_TRUE(runUntilIdle(tasks, client));
     EXPECT_EQ(outcome.progressEvents, 1);
     EXPECT_FALSE(outcome.finished());
     EXPECT_FALSE(loader->isLoading());
