@@ -6,7 +6,7 @@
 #include "photoservice/Store.h"
 
 #include <httplib.h>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <atomic>
 #include <chrono>

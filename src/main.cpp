@@ -18,6 +18,12 @@
 #ifdef HALVANE_HAVE_PHOTOSERVICE
 #include "photoservice/PhotoService.h"
 #endif
+#ifdef HALVANE_HAVE_MPV
+#include "runtime/video/MpvVideoService.h"
+#endif
+#ifdef HALVANE_HAVE_WEBKIT
+#include "runtime/web/WebKitView.h"
+#endif
 
 #include <unistd.h>
 
@@ -141,6 +147,25 @@ InstagramSettings serviceSettings(const AppSettings& settings, std::optional<Sta
     return service;
 }
 
+// The desktop's toolkits, which only the binary links: WebKit's web views, libmpv's video.
+std::unique_ptr<NativeWebViews> nativeWebViews() {
+#ifdef HALVANE_HAVE_WEBKIT
+    return std::make_unique<WebKitViews>();
+#else
+    return nullptr;
+#endif
+}
+
+void installVideo([[maybe_unused]] Application& app) {
+#ifdef HALVANE_HAVE_MPV
+    app.setVideoServiceMaker([](Application& app) {
+        MpvVideoService::Options options;
+        options.nullAudio = app.isHeadless();
+        return std::make_unique<MpvVideoService>(app.tasks(), options);
+    });
+#endif
+}
+
 bool writeTree(const nlohmann::json& tree, const std::filesystem::path& path) {
     std::ofstream out(path);
     out << tree.dump(2) << '\n';
@@ -169,6 +194,7 @@ int run(const AppSettings& settings, std::optional<ScriptPlayer>& script) {
     options.headless = settings.headless;
     options.headlessPicture = GraphicsContext::Backend::Gpu;
     Application app(std::move(options));
+    installVideo(app);
 
     // The end-of-run outputs show the app as it was last seen in the foreground: the end of the run
     // sends it to the background, which stops its renderer and closes its message boxes. Listening
@@ -183,7 +209,7 @@ int run(const AppSettings& settings, std::optional<ScriptPlayer>& script) {
     HttpClient http(app.tasks());
     auto database = LocalDatabase::openInDirectory(dataDir);
     EncryptedLocalStore store(database);
-    WebViewFactory webViews(http, settings.headless);
+    WebViewFactory webViews(http, settings.headless, nativeWebViews());
     auto pumpWebViews = app.addFrameHook([&webViews, &app](double) {
         if (webViews.iterate()) app.requestFrame();
     });

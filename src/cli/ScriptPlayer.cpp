@@ -5,6 +5,8 @@
 #include "runtime/display/Stage.h"
 #include "runtime/events/KeyboardEvent.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cctype>
 #include <charconv>
 #include <cmath>

@@ -6,13 +6,15 @@
 #include "runtime/display/TreeDump.h"
 #include "runtime/events/KeyboardEvent.h"
 #include "runtime/render/Renderer.h"
+#include "runtime/render/VideoPlaneLayer.h"
 #include "runtime/system/PurchaseService.h"
 #include "runtime/system/SystemUrls.h"
-#include "runtime/video/MpvVideoService.h"
+#include "runtime/video/NoVideoService.h"
 #include "runtime/window/GraphicsContext.h"
 #include "runtime/window/Window.h"
 
 #include <SDL.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -100,11 +102,8 @@ NativeOverlay& Application::overlay() { return renderer_->overlay(); }
 
 VideoService& Application::video() {
     if (!video_) {
-        MpvVideoService::Options options;
-        options.nullAudio = isHeadless();
-        auto service = std::make_unique<MpvVideoService>(tasks_, options);
-        renderer_->setVideoPlane(service.get());
-        video_ = std::move(service);
+        std::unique_ptr<VideoService> service = makeVideoService_ ? makeVideoService_(*this) : nullptr;
+        setVideoService(service ? std::move(service) : std::make_unique<NoVideoService>());
     }
     return *video_;
 }
@@ -124,6 +123,8 @@ std::shared_ptr<PurchaseService> Application::makePurchaseService() {
 void Application::setPurchaseServiceMaker(std::function<std::shared_ptr<PurchaseService>()> maker) {
     makePurchaseService_ = std::move(maker);
 }
+
+void Application::setVideoServiceMaker(VideoServiceMaker maker) { makeVideoService_ = std::move(maker); }
 
 void Application::setVideoService(std::unique_ptr<VideoService> service) {
     renderer_->setVideoPlane(dynamic_cast<VideoPlaneLayer*>(service.get()));

@@ -10,7 +10,7 @@
 #include "runtime/system/Platform.h"
 #include "runtime/window/GraphicsContext.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <condition_variable>
 #include <cstdint>
@@ -86,9 +86,12 @@ public:
     NativeOverlay& overlay();
     SdlInput& input() { return input_; }
     GraphicsContext& graphics() { return *graphics_; }
-    // The device's hardware video, made on first use: libmpv (null audio when headless). Its
-    // layer, when it draws one, lies beneath the GPU layer.
+    // The device's hardware video, made on first use by the maker the binary installed (libmpv,
+    // with null audio when headless); without one, a device that has none. Its layer, when it
+    // draws one, lies beneath the GPU layer.
     VideoService& video();
+    using VideoServiceMaker = std::function<std::unique_ptr<VideoService>(Application&)>;
+    void setVideoServiceMaker(VideoServiceMaker maker);
     // Installs another (a test's); null goes back to the default on the next video().
     void setVideoService(std::unique_ptr<VideoService> service);
     // Opening addresses with the system; the desktop's unless a test installed its own.
@@ -162,6 +165,7 @@ private:
     std::unique_ptr<Renderer> renderer_;
     std::shared_ptr<Stage> stage_;
     std::unique_ptr<VideoService> video_;
+    VideoServiceMaker makeVideoService_;
     std::unique_ptr<SystemUrls> systemUrls_;
     std::function<std::shared_ptr<PurchaseService>()> makePurchaseService_;
     Juggler juggler_;

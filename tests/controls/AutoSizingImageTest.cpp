@@ -5,6 +5,7 @@
 #include "runtime/textures/Texture.h"
 
 #include "support/StageHarness.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,12 @@ INSTANTIATE_TEST_SUITE_P(
         SizingCase{0.5, NAN, true, 166, 110},          // 333 × 0.5 = 166.5 → 166; 166 × 2/3 = 110.67 → 110
         SizingCase{0.1, NAN, false, 82, 55},           // 555 × 0.1 = 55.5 → 55; 55 × 1.5 = 82.5 → 82
         SizingCase{0.25, 101.9, true, 25, 16},         // reference 101; 25.25 → 25; 16.67 → 16
-        SizingCase{1.0, 47.5, false, 70, 47}));        // reference 47; 47 × 1.5 = 70.5 → 70
+        SizingCase{1.0, 47.5, false, 70, 47}),         // reference 47; 47 × 1.5 = 70.5 → 70
+    [](const testing::TestParamInfo<SizingCase>& info) {
+        const SizingCase& c = info.param;
+        return test::caseName(info.index, std::to_string(static_cast<int>(c.width)) + "x" +
+                                              std::to_string(static_cast<int>(c.height)) + (c.isWidth ? " by width" : " by height"));
+    });
 
 TEST(AutoSizingImageTest, RequestOffTheStageWaitsForTheStage) {
     auto stage = test::makeStage(200, 400);

@@ -13,7 +13,7 @@
 namespace halvane {
 namespace {
 
-using test::runFor;
+using test::runUntilIdle;
 using test::runUntil;
 
 class ImageRepositoryTest : public test::ImageRepositoryFixture {
@@ -71,7 +71,7 @@ TEST_F(ImageRepositoryTest, ReadyIsDispatchedOnceAfterTheTexturesArrive) {
     });
     EXPECT_FALSE(repository().isReady());
     ASSERT_TRUE(runUntil(tasks, [&] { return readyEvents > 0; }));
-    runFor(tasks, 0.05);
+    EXPECT_TRUE(runUntilIdle(tasks, [&] { return http.activeTransfers() > 0 || repository().decodingCount() > 0; }));
     EXPECT_EQ(readyEvents, 1);
     EXPECT_TRUE(texturesWhenReady);
 }
@@ -260,7 +260,7 @@ TEST_F(ImageRepositoryTest, FailedDownloadsReportOnlyWhatTheirBodySays) {
         bool completed = false;
         repository().getImageWithUrl(c.url, [&](auto&, auto&) { completed = true; });
         settle();
-        runFor(tasks, 0.02);
+        EXPECT_TRUE(runUntilIdle(tasks, [&] { return http.activeTransfers() > 0 || repository().decodingCount() > 0; }));
         EXPECT_FALSE(completed);
         ASSERT_EQ(int(deleted.size()), c.imageDeleted);
         if (c.imageDeleted) {
@@ -304,7 +304,7 @@ TEST_F(ImageRepositoryTest, DiscardStopsARunningDownloadAndIgnoresUnknownAddress
     r.discardURL(url);
     EXPECT_TRUE(r.loaders().empty());
     host.slowGate.open();
-    runFor(tasks, 0.1);
+    EXPECT_TRUE(runUntilIdle(tasks, [&] { return http.activeTransfers() > 0 || r.decodingCount() > 0; }));
     EXPECT_FALSE(completed);
     EXPECT_TRUE(r.smallBitmaps().empty());
     EXPECT_EQ(r.decodingCount(), 0);

@@ -158,7 +158,7 @@ TEST_F(ModelServiceTest, AnswerForADroppedStreamIsIgnored) {
     user.reset();
     EXPECT_TRUE(weak.expired());
     fx.runUntil([&] { return !fx.requests("/v1/users/").empty() && fx.requests("/v1/users/").back().finished; });
-    fx.runFor(std::chrono::milliseconds(50));
+    EXPECT_TRUE(fx.runUntilIdle());
 }
 
 TEST_F(ModelServiceTest, ChangingDataLoadsOnceForConcurrentCallers) {
@@ -177,7 +177,7 @@ TEST_F(ModelServiceTest, ChangingDataLoadsOnceForConcurrentCallers) {
     photo->loadChangingData();
     EXPECT_EQ(first, 0);
     ASSERT_TRUE(fx.runUntil([&] { return first > 0; }));
-    fx.runFor(std::chrono::milliseconds(30));
+    EXPECT_TRUE(fx.runUntilIdle());
     EXPECT_EQ(first, 1);
     EXPECT_EQ(second, 1);
     EXPECT_EQ(fx.requests("/v1/media/").size(), 1u);

@@ -1,6 +1,7 @@
 #include "model/TimeDifferenceStringFormatter.h"
 
 #include "model/WallClock.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,10 @@ INSTANTIATE_TEST_SUITE_P(
                     AgeCase{3 * 365 * DAY, "2 years ago"}, AgeCase{3 * 365 * DAY + DAY, "3 years ago"},
                     AgeCase{800 * DAY, "2 years ago"},
                     // Later than now: clocks disagree, the post is as fresh as it gets.
-                    AgeCase{-5 * SECOND, "0 seconds ago"}, AgeCase{-3 * 365 * DAY, "0 seconds ago"}));
+                    AgeCase{-5 * SECOND, "0 seconds ago"}, AgeCase{-3 * 365 * DAY, "0 seconds ago"}),
+    [](const testing::TestParamInfo<AgeCase>& info) {
+        return halvane::test::caseName(info.index, (info.param.age < 0 ? "ahead " : "") + std::string(info.param.text));
+    });
 
 TEST(TimeDifferenceClockTest, ReadsTheWallClock) {
     ScopedWallClock clock(10 * DAY);

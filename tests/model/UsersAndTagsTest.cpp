@@ -1,4 +1,5 @@
 #include "model/UsersAndTags.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
                     MentionCase{"@ # @@a #b@c", {}, {"a", "c"}},
                     // Letters outside a-z belong to a tag but end a user name; length counts characters.
                     MentionCase{"#Café #é @zoë", {"café"}, {"zo"}},
-                    MentionCase{"#dup #DUP @Dup @dup", {"dup"}, {"dup"}}));
+                    MentionCase{"#dup #DUP @Dup @dup", {"dup"}, {"dup"}}),
+    [](const testing::TestParamInfo<MentionCase>& info) { return halvane::test::caseName(info.index, info.param.text); });
 
 TEST(UsersAndTagsReloadTest, LoadReplacesEarlierMentions) {
     UsersAndTags parsed;

@@ -124,7 +124,7 @@ TEST_F(ScreensE2E, TheBackKeyLeavesASearchThatRunsAndItsLateAnswerIsIgnored) {
     EXPECT_TRUE(view.expired() || view.lock()->isDisposed());
     // The answer comes in after the screen went.
     ASSERT_TRUE(t.framesUntil([&] { return t.requests(SEARCH_PATH).size() == 1 && Instagram::instance().requestsInFlight() == 0; }));
-    t.app.advance(0.2);
+    ASSERT_TRUE(t.untilIdle());
     EXPECT_TRUE(t.app.uncaughtErrors().empty());
 }
 

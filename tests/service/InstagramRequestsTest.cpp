@@ -182,7 +182,7 @@ TEST_F(InstagramRequestsTest, RequestedFollowIsWithdrawnAndASecondChangeWaits) {
     EXPECT_TRUE(user->changingFollowState);
     client().changeUserFollowState(user, [&] { ++completed; }, [&] { ++failed; });
     ASSERT_TRUE(fx.runUntil([&] { return completed + failed > 0; }));
-    fx.runFor(100ms);
+    EXPECT_TRUE(fx.runUntilIdle());
     EXPECT_EQ(completed, 1);
     EXPECT_EQ(failed, 0);
     EXPECT_FALSE(user->changingFollowState);
@@ -329,7 +329,7 @@ TEST_F(InstagramTest, ATokenRefusedAgainAfterARelogin) {
                               {{"error_type", "OAuthAccessTokenException"}, {"error_message", "refused"}}));
     client().login();
     ASSERT_TRUE(fx.runUntil([&] { return errorCount > 0; }));
-    fx.runFor(1000ms);
+    EXPECT_TRUE(fx.runUntilIdle());
     EXPECT_EQ(errorCount, 1);
     EXPECT_EQ(loggedInCount, 0);
     EXPECT_EQ(fx.requests("/accounts/logout/").size(), 1u);
@@ -339,7 +339,7 @@ TEST_F(InstagramTest, ATokenRefusedAgainAfterARelogin) {
     client().allowRelogin();
     client().login();
     ASSERT_TRUE(fx.runUntil([&] { return errorCount > 1; }));
-    fx.runFor(1000ms);
+    EXPECT_TRUE(fx.runUntilIdle());
     EXPECT_EQ(errorCount, 2);
     EXPECT_EQ(fx.requests("/accounts/logout/").size(), 2u);
 }

@@ -185,7 +185,7 @@ TEST_F(InstagramSignInTest, CloseBarLeavesTheWebViewWithoutStoringAnything) {
     EXPECT_FALSE(client().closeBar().isShown());
     EXPECT_FALSE(client().accessToken);
     EXPECT_FALSE(storedToken());
-    fx.runFor(200ms);
+    EXPECT_TRUE(fx.runUntilIdle());
     EXPECT_EQ(loggedInCount, 0);
 }
 

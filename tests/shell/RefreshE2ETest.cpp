@@ -492,7 +492,7 @@ TEST(RefreshE2E, LogoutAsksFirstThenSignsInAgainAndLoadsEveryAccountAnew) {
     EXPECT_TRUE(findByText(*box, "Yes"));
     EXPECT_TRUE(findByText(*box, "No"));
     tapOn(*box->cancelButton());
-    t.framesUntil([] { return false; }, std::chrono::milliseconds(200));
+    ASSERT_TRUE(t.untilIdle());
     EXPECT_TRUE(t.messages().empty());
     EXPECT_TRUE(t.requests("/accounts/logout/?").empty());
     EXPECT_EQ(t.users(), before);

@@ -259,7 +259,7 @@ TEST(RefreshFaultsE2E, ATokenRevokedMidCycleLogsInAgainAndTheCycleEndsOnce) {
         ASSERT_TRUE(t.untilRefreshEnded(ends));
         // Late answers of the cycle that gave way change nothing.
         const auto users = t.users();
-        t.framesUntil([] { return false; }, 600ms);
+        ASSERT_TRUE(t.untilIdle());
         EXPECT_EQ(t.refreshEnds, ends + 1);
         EXPECT_GT(t.refreshStarts, starts);  // the log-in report's cycle
         EXPECT_EQ(t.requests(FEED_PATH).size(), c.feedRequests);

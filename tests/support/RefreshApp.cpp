@@ -10,6 +10,7 @@
 #include "runtime/web/HeadlessWebView.h"
 #include "shell/Halvane.h"
 #include "shell/MainWindow.h"
+#include "support/RunUntil.h"
 
 #include <SDL.h>
 #include <sqlite3.h>
@@ -91,6 +92,10 @@ bool RefreshApp::framesUntil(const std::function<bool()>& done, std::chrono::mil
 
 bool RefreshApp::untilRefreshEnded(int endsBefore, std::chrono::milliseconds timeout) {
     return framesUntil([&] { return refreshEnds > endsBefore && !window().isLoading; }, timeout);
+}
+
+bool RefreshApp::untilIdle(std::chrono::milliseconds timeout) {
+    return framesUntil([&] { return isIdle(app.app(), http); }, timeout);
 }
 
 bool RefreshApp::refresh() {

@@ -59,6 +59,9 @@ public:
     bool untilRefreshEnded(int endsBefore, std::chrono::milliseconds timeout = std::chrono::seconds(30));
     // Calls refresh() and waits for its end.
     bool refresh();
+    // Frames until the app is idle (isIdle of RunUntil.h): whatever was under way has ended, so
+    // nothing more arrives by itself.
+    bool untilIdle(std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
     // What the service logged, oldest first, of the requests whose path matches `pattern` fully.
     std::vector<photoservice::RequestRecord> requests(const std::string& pattern) const;

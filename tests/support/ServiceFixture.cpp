@@ -56,6 +56,11 @@ void ServiceFixture::runFor(std::chrono::milliseconds duration) {
     tasks.drain();
 }
 
+bool ServiceFixture::runUntilIdle(std::chrono::milliseconds timeout) {
+    // A transfer that ends posts its answer before it stops counting.
+    return runUntil([this] { return http.activeTransfers() == 0 && tasks.empty(); }, timeout);
+}
+
 std::vector<photoservice::RequestRecord> ServiceFixture::requests(std::string_view pathPrefix) const {
     std::vector<photoservice::RequestRecord> found;
     for (auto& record : service.requestLog())

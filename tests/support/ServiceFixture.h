@@ -43,6 +43,9 @@ public:
     bool runUntil(const std::function<bool()>& predicate, std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // Runs the loop for that long whatever happens (to show that something does not happen).
     void runFor(std::chrono::milliseconds duration);
+    // Runs the loop until no transfer is in flight and nothing is posted: whatever they would
+    // report has arrived. Returns whether that happened in time.
+    bool runUntilIdle(std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // Called on every turn of the loop, e.g. to iterate GTK's main context for a real web view.
     void addPump(std::function<void()> pump) { pumps_.push_back(std::move(pump)); }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 
 namespace halvane::runtime {
@@ -19,16 +20,17 @@ public:
     }
 };
 
-// Time that moves only when told: tests and stepped headless runs.
+// Time that moves only when told: tests and stepped headless runs. Stepped on the event thread;
+// other threads (the network thread's time-outs) may read it.
 class ManualClock final : public Clock {
 public:
     explicit ManualClock(double start = 0) : now_(start) {}
-    double now() const override { return now_; }
-    void advance(double seconds) { now_ += seconds; }
-    void set(double seconds) { now_ = seconds; }
+    double now() const override { return now_.load(std::memory_order_relaxed); }
+    void advance(double seconds) { now_.store(now() + seconds, std::memory_order_relaxed); }
+    void set(double seconds) { now_.store(seconds, std::memory_order_relaxed); }
 
 private:
-    double now_;
+    std::atomic<double> now_;
 };
 
 }  // namespace halvane::runtime

@@ -2,6 +2,8 @@
 
 #include "runtime/display/DisplayObjectContainer.h"
 
+#include <nlohmann/json.hpp>
+
 namespace halvane::runtime {
 
 namespace {

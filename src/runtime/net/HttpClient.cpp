@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cctype>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -36,8 +37,6 @@ void initCurlOnce() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
-
-using Clock = std::chrono::steady_clock;
 
 // Shared by the network thread and the tasks it posts. Handlers are only touched on the event
 // thread; `cancelled` is set there too, so a task that runs after a cancel sees it.
@@ -70,7 +69,8 @@ struct Transfer {
     curl_slist* headerList = nullptr;
     std::string postBody;
     HttpResponse response;
-    Clock::time_point lastActivity;
+    double started = 0;       // on the client's clock, seconds
+    double lastActivity = 0;
     std::size_t maxBody = 0;
     bool tooLarge = false;
     curl_off_t uploaded = 0;
@@ -86,7 +86,7 @@ struct Transfer {
 
 class HttpTransfer::Owner {
 public:
-    explicit Owner(TaskQueue& tasks);
+    Owner(TaskQueue& tasks, std::shared_ptr<const Clock> clock);
     ~Owner();
 
     HttpTransfer start(const std::shared_ptr<Owner>& self, HttpRequest request,
@@ -103,7 +103,8 @@ private:
     void addPending();
     bool setUp(Transfer& transfer);
     void finish(Transfer& transfer, CURLcode result);
-    void failIdle();
+    void failOverdue();
+    double now() const { return clock_->now(); }
     void postProgress(const std::shared_ptr<TransferState>& state);
     void decodeLater(std::function<void()> job);
     void runDecoder();
@@ -114,6 +115,7 @@ private:
     static int onTransferInfo(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow);
 
     TaskQueue& tasks_;
+    std::shared_ptr<const Clock> clock_;
     std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
     CURLM* multi_;
     std::thread thread_;
@@ -139,7 +141,8 @@ private:
     bool decodersStopping_ = false;
 };
 
-HttpTransfer::Owner::Owner(TaskQueue& tasks) : tasks_(tasks) {
+HttpTransfer::Owner::Owner(TaskQueue& tasks, std::shared_ptr<const Clock> clock)
+    : tasks_(tasks), clock_(clock ? std::move(clock) : std::make_shared<SystemClock>()) {
     initCurlOnce();
     multi_ = curl_multi_init();
     thread_ = std::thread([this] { run(); });
@@ -212,8 +215,8 @@ void HttpTransfer::Owner::run() {
             auto found = byHandle_.find(message->easy_handle);
             if (found != byHandle_.end()) finish(*found->second, message->data.result);
         }
-        failIdle();
-        // While transfers run, wake every 50 ms to check their idle time-outs; new work wakes us.
+        failOverdue();
+        // While transfers run, wake every 50 ms to check their time-outs; new work wakes us.
         curl_multi_poll(multi_, nullptr, 0, running_.empty() ? 1000 : 50, nullptr);
     }
 }
@@ -242,7 +245,7 @@ void HttpTransfer::Owner::addPending() {
             finish(t, CURLE_FAILED_INIT);
             continue;
         }
-        t.lastActivity = Clock::now();
+        t.started = t.lastActivity = now();
         curl_multi_add_handle(multi_, t.easy);
         byHandle_[t.easy] = &t;
         running_[t.id] = std::move(transfer);
@@ -266,8 +269,6 @@ bool HttpTransfer::Owner::setUp(Transfer& t) {
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(e, CURLOPT_USERAGENT, "Halvane/1.0.0");
     curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.maxBody));
-    // Ends with CURLE_OPERATION_TIMEDOUT, reported as a failed transfer like any other.
-    if (request.deadline.count() > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(request.deadline.count()));
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Owner::onBody);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Owner::onHeader);
@@ -307,7 +308,7 @@ bool HttpTransfer::Owner::setUp(Transfer& t) {
 size_t HttpTransfer::Owner::onBody(char* data, size_t size, size_t count, void* user) {
     auto& t = *static_cast<Transfer*>(user);
     size_t bytes = size * count;
-    t.lastActivity = Clock::now();
+    t.lastActivity = t.owner->now();
     if (t.response.body.size() + bytes > t.maxBody) {
         t.tooLarge = true;
         return 0;  // aborts the transfer with CURLE_WRITE_ERROR
@@ -329,7 +330,7 @@ size_t HttpTransfer::Owner::onBody(char* data, size_t size, size_t count, void* 
 size_t HttpTransfer::Owner::onHeader(char* data, size_t size, size_t count, void* user) {
     auto& t = *static_cast<Transfer*>(user);
     size_t bytes = size * count;
-    t.lastActivity = Clock::now();
+    t.lastActivity = t.owner->now();
     std::string_view line(data, bytes);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
     if (line.starts_with("HTTP/")) {
@@ -355,7 +356,7 @@ int HttpTransfer::Owner::onTransferInfo(void* user, curl_off_t, curl_off_t, curl
     // Sending a body counts as activity too.
     if (ulnow != t.uploaded) {
         t.uploaded = ulnow;
-        t.lastActivity = Clock::now();
+        t.lastActivity = t.owner->now();
     }
     return 0;
 }
@@ -450,18 +451,23 @@ void HttpTransfer::Owner::stopDecoders() {
     decodeJobs_.clear();
 }
 
-void HttpTransfer::Owner::failIdle() {
-    long long limit = idleTimeoutMs;
-    if (limit <= 0) return;
-    auto now = Clock::now();
-    std::vector<Transfer*> idle;
-    for (auto& [id, transfer] : running_) {
-        if (now - transfer->lastActivity > std::chrono::milliseconds(limit)) idle.push_back(transfer.get());
+// Ends, as failed transfers like any other, those idle for the time-out and those past their deadline.
+void HttpTransfer::Owner::failOverdue() {
+    const long long idleLimit = idleTimeoutMs;
+    const double time = now();
+    std::vector<Transfer*> overdue;
+    for (auto& [id, t] : running_) {
+        const long long deadline = t->request.deadline.count();
+        if (deadline > 0 && (time - t->started) * 1000 > deadline) {
+            std::snprintf(t->errorBuffer, sizeof t->errorBuffer, "Operation timed out after %lld ms (its deadline)",
+                          deadline);
+            overdue.push_back(t.get());
+        } else if (idleLimit > 0 && (time - t->lastActivity) * 1000 > idleLimit) {
+            std::snprintf(t->errorBuffer, sizeof t->errorBuffer, "No data received for %lld ms", idleLimit);
+            overdue.push_back(t.get());
+        }
     }
-    for (Transfer* t : idle) {
-        std::snprintf(t->errorBuffer, sizeof t->errorBuffer, "No data received for %lld ms", limit);
-        finish(*t, CURLE_OPERATION_TIMEDOUT);
-    }
+    for (Transfer* t : overdue) finish(*t, CURLE_OPERATION_TIMEDOUT);
 }
 
 HttpTransfer& HttpTransfer::operator=(HttpTransfer&& other) noexcept {
@@ -504,7 +510,8 @@ HttpCookieJar::HttpCookieJar() {
 
 HttpCookieJar::~HttpCookieJar() { curl_share_cleanup(static_cast<CURLSH*>(share_)); }
 
-HttpClient::HttpClient(TaskQueue& tasks) : core_(std::make_shared<HttpTransfer::Owner>(tasks)) {}
+HttpClient::HttpClient(TaskQueue& tasks, std::shared_ptr<const Clock> clock)
+    : core_(std::make_shared<HttpTransfer::Owner>(tasks, std::move(clock))) {}
 
 HttpClient::~HttpClient() = default;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "runtime/core/Clock.h"
 #include "runtime/net/HttpRequest.h"
 
 #include <chrono>
@@ -58,8 +59,10 @@ private:
 // thread, posted through the task queue; a body asked for as JSON is decoded on its way there, on a
 // few threads of the client's own. TLS peers are verified, redirects followed (http and https
 // only), a transfer that receives nothing for the idle time-out fails, so does one that outlasts its
-// deadline (an answer that trickles in), and so does a body larger than the maximum. Destroying the client cancels every transfer and joins the thread; no handler
-// runs afterwards.
+// deadline (an answer that trickles in), and so does a body larger than the maximum. Time-outs and
+// deadlines run on the client's clock (the system's unless given; a test's manual clock steps them)
+// and are checked every 50 ms. Destroying the client cancels every transfer and joins the thread;
+// no handler runs afterwards.
 class HttpClient {
 public:
     using CompletionHandler = std::function<void(HttpResponse&)>;
@@ -69,7 +72,8 @@ public:
     static constexpr std::chrono::milliseconds DEFAULT_DEADLINE{300000};
     static constexpr std::size_t DEFAULT_MAX_BODY_SIZE = 64u << 20;
 
-    explicit HttpClient(TaskQueue& tasks);
+    // `clock` is read on the network thread too; null: the system's monotonic clock.
+    explicit HttpClient(TaskQueue& tasks, std::shared_ptr<const Clock> clock = nullptr);
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;

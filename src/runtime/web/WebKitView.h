@@ -2,6 +2,7 @@
 
 #ifdef HALVANE_HAVE_WEBKIT
 
+#include "runtime/web/NativeWebViews.h"
 #include "runtime/web/WebView.h"
 
 #include <functional>
@@ -54,6 +55,19 @@ private:
     ::WebKitWebView* view_ = nullptr;
     bool ownLoadPending_ = false;  // load()'s own navigation is not announced
     bool loadFailed_ = false;
+};
+
+// The WebKit views as the binary hands them to its web-view factory.
+class WebKitViews final : public NativeWebViews {
+public:
+    bool isAvailable() override { return WebKitView::isAvailable(); }
+    std::shared_ptr<WebView> create(const WindowOrigin& windowOrigin) override {
+        return std::make_shared<WebKitView>(windowOrigin);
+    }
+    bool iterate() override {
+        WebKitView::iterateMainContext();
+        return WebKitView::hasOpenViews();
+    }
 };
 
 }  // namespace halvane::runtime

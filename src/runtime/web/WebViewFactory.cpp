@@ -3,37 +3,27 @@
 #include "runtime/core/Log.h"
 #include "runtime/net/HttpClient.h"
 #include "runtime/web/HeadlessWebView.h"
-#include "runtime/web/WebKitView.h"
 
 namespace halvane::runtime {
 
-WebViewFactory::WebViewFactory(HttpClient& client, bool headless, WindowOrigin windowOrigin)
+WebViewFactory::WebViewFactory(HttpClient& client, bool headless, std::unique_ptr<NativeWebViews> native,
+                               WindowOrigin windowOrigin)
     : client_(client), windowOrigin_(std::move(windowOrigin)), cookies_(std::make_shared<HttpCookieJar>()) {
-#ifdef HALVANE_HAVE_WEBKIT
-    useWebKit_ = !headless && WebKitView::isAvailable();
-    if (!headless && !useWebKit_) log::warning("No display for WebKit; pages are followed without being shown");
-#else
-    (void)headless;
-#endif
+    if (headless) return;
+    if (native && native->isAvailable()) {
+        native_ = std::move(native);
+    } else {
+        log::warning("No display for WebKit; pages are followed without being shown");
+    }
 }
 
 WebViewFactory::~WebViewFactory() = default;
 
 std::shared_ptr<WebView> WebViewFactory::create() {
-#ifdef HALVANE_HAVE_WEBKIT
-    if (useWebKit_) return std::make_shared<WebKitView>(windowOrigin_);
-#endif
+    if (native_) return native_->create(windowOrigin_);
     return std::make_shared<HeadlessWebView>(client_, cookies_);
 }
 
-bool WebViewFactory::iterate() {
-#ifdef HALVANE_HAVE_WEBKIT
-    if (useWebKit_) {
-        WebKitView::iterateMainContext();
-        return WebKitView::hasOpenViews();
-    }
-#endif
-    return false;
-}
+bool WebViewFactory::iterate() { return native_ && native_->iterate(); }
 
 }  // namespace halvane::runtime

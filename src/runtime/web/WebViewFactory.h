@@ -1,6 +1,7 @@
 #pragma once
 
 #include "runtime/core/Geometry.h"
+#include "runtime/web/NativeWebViews.h"
 #include "runtime/web/WebView.h"
 
 #include <functional>
@@ -11,18 +12,19 @@ namespace halvane::runtime {
 class HttpClient;
 class HttpCookieJar;
 
-// Makes the app's web views: WebKit when a display is there and the run is not headless, else the
-// headless view. Headless views made by one factory share one cookie jar, as the pages of one
-// browser do; WebKit views share WebKit's own session.
+// Makes the app's web views: the native ones (WebKit) when given, a display is there and the run
+// is not headless, else the headless view. Headless views made by one factory share one cookie
+// jar, as the pages of one browser do; WebKit views share WebKit's own session.
 class WebViewFactory {
 public:
-    using WindowOrigin = std::function<Point()>;
+    using WindowOrigin = NativeWebViews::WindowOrigin;
 
-    WebViewFactory(HttpClient& client, bool headless, WindowOrigin windowOrigin = {});
+    WebViewFactory(HttpClient& client, bool headless, std::unique_ptr<NativeWebViews> native = nullptr,
+                   WindowOrigin windowOrigin = {});
     ~WebViewFactory();
 
     std::shared_ptr<WebView> create();
-    bool usesWebKit() const { return useWebKit_; }
+    bool usesWebKit() const { return native_ != nullptr; }
     // Runs the web views' pending work; the app loop calls it every frame. True while open views
     // need it to go on every frame (their toolkit's events do not wake the loop).
     bool iterate();
@@ -31,7 +33,8 @@ private:
     HttpClient& client_;
     WindowOrigin windowOrigin_;
     std::shared_ptr<HttpCookieJar> cookies_;
-    bool useWebKit_ = false;
+    // Null unless the native views are in use.
+    std::unique_ptr<NativeWebViews> native_;
 };
 
 }  // namespace halvane::runtime

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <numbers>
 #include <stdexcept>
+#include <string>
 
 using namespace halvane::runtime;
 
@@ -174,7 +176,11 @@ INSTANTIATE_TEST_SUITE_P(Scene, HitTestTable,
                                          HitCase{{160, 10}, "clipped"},
                                          HitCase{{190, 40}, ""},                // quad there, but clipped away
                                          HitCase{{250, 10}, nullptr},           // outside the stage
-                                         HitCase{{-1, 5}, nullptr}));
+                                         HitCase{{-1, 5}, nullptr}),
+                         [](const testing::TestParamInfo<HitCase>& info) {
+                             auto coordinate = [](double v) { return (v < 0 ? "Minus" : "") + std::to_string(static_cast<int>(std::abs(v))); };
+                             return "At" + coordinate(info.param.point.x) + "x" + coordinate(info.param.point.y);
+                         });
 
 TEST(DisplayObjectTest, UntouchableStageTakesNoTouch) {
     auto stage = hitScene();

@@ -7,6 +7,7 @@
 #include "support/StageHarness.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 using namespace halvane::runtime;
 

@@ -24,6 +24,7 @@ using namespace halvane::runtime;
 using halvane::test::LoopbackServer;
 using halvane::test::runFor;
 using halvane::test::runUntil;
+using halvane::test::runUntilIdle;
 
 namespace {
 
@@ -116,6 +117,7 @@ protected:
             });
         });
         s.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+            ++slowRequests;
             gate.wait(std::chrono::seconds(3));
             res.set_content("late", "text/plain");
         });
@@ -158,12 +160,13 @@ protected:
         loader->load(std::move(request));
         EXPECT_TRUE(runUntil(tasks, [&] { return outcome.finished(); }, timeout));
         lastLoader = loader;
-        runFor(tasks, 0.05);  // a second report would show here
+        EXPECT_TRUE(runUntilIdle(tasks, client));  // a second report would show here
         return outcome;
     }
 
     LoopbackServer server;
     Gate gate;
+    std::atomic<int> slowRequests{0};
     TaskQueue tasks;
     HttpClient client{tasks};
     halvane::runtime::SubscriptionBag subscriptions;
@@ -313,6 +316,36 @@ TEST_F(HttpLoaderTest, DeadlineEndsAnAnswerThatTrickles) {
     EXPECT_EQ(outcome.errors, 1);
 }
 
+// On a manual clock the time-outs wait for the clock: a minute passes in a step, not in real time.
+TEST_F(HttpLoaderTest, IdleTimeOutAndDeadlineRunOnTheClientsClock) {
+    auto clock = std::make_shared<ManualClock>();
+    HttpClient stepped(tasks, clock);
+    int progressReports = 0;
+    auto failureAfterAMinute = [&](HttpRequest request, const std::function<bool()>& underWay) {
+        std::string error;
+        auto loader = std::make_shared<HttpLoader>(stepped);
+        auto failed = loader->addEventListener<IOErrorEvent>(HttpLoader::IO_ERROR, [&](IOErrorEvent& e) { error = e.text; });
+        auto progress = loader->addEventListener(HttpLoader::PROGRESS, [&] { ++progressReports; });
+        loader->load(std::move(request));
+        EXPECT_TRUE(runUntil(tasks, underWay));
+        EXPECT_TRUE(error.empty()) << error;
+        clock->advance(61);
+        EXPECT_TRUE(runUntil(tasks, [&] { return !error.empty(); }, 2));
+        return error;
+    };
+
+    stepped.setDeadline(std::chrono::milliseconds(0));
+    std::string error = failureAfterAMinute(HttpRequest::get(server.url("/slow")), [&] { return slowRequests > 0; });
+    EXPECT_NE(error.find("No data received for 60000 ms"), std::string::npos) << error;
+
+    // Never idle: the deadline ends it.
+    stepped.setIdleTimeout(0);
+    HttpRequest trickle = HttpRequest::get(server.url("/trickle"));
+    trickle.deadline = std::chrono::minutes(1);
+    error = failureAfterAMinute(trickle, [&] { return progressReports > 0; });
+    EXPECT_NE(error.find("timed out"), std::string::npos) << error;
+}
+
 TEST_F(HttpLoaderTest, ClosedOrDroppedLoaderIsNeverCalledBack) {
     Outcome closed, dropped, reloaded;
     auto closing = watchedLoader(closed);
@@ -335,7 +368,7 @@ TEST_F(HttpLoaderTest, ClosedOrDroppedLoaderIsNeverCalledBack) {
     reloading->load(HttpRequest::get(server.url("/binary")));
     reloading->load(HttpRequest::get(server.url("/echo")));
     ASSERT_TRUE(runUntil(tasks, [&] { return reloaded.finished(); }));
-    runFor(tasks, 0.2);
+    EXPECT_TRUE(runUntilIdle(tasks, client));
     EXPECT_EQ(closed.completes + closed.errors + closed.progressEvents, 0);
     EXPECT_EQ(dropped.completes + dropped.errors + dropped.progressEvents, 0);
     EXPECT_EQ(late.completes + late.errors, 0);
@@ -418,7 +451,7 @@ TEST_F(HttpLoaderTest, ClosingFromAProgressListenerEndsTheLoadQuietly) {
     subscriptions += loader->addEventListener(HttpLoader::PROGRESS, [&] { loader->close(); });
     loader->load(HttpRequest::get(server.url("/chunked")));
     ASSERT_TRUE(runUntil(tasks, [&] { return outcome.progressEvents > 0; }));
-    runFor(tasks, 0.2);
+    EXPECT_TRUE(runUntilIdle(tasks, client));
     EXPECT_EQ(outcome.progressEvents, 1);
     EXPECT_FALSE(outcome.finished());
     EXPECT_FALSE(loader->isLoading());

@@ -93,6 +93,9 @@ TEST_P(FontFallback, MixedCaptionStaysAtTheTextSize) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, FontFallback, testing::Values(13.0, 22.0, 44.0));
+INSTANTIATE_TEST_SUITE_P(Sizes, FontFallback, testing::Values(13.0, 22.0, 44.0),
+                         [](const testing::TestParamInfo<double>& info) {
+                             return std::to_string(static_cast<int>(info.param)) + "px";
+                         });
 
 }  // namespace

@@ -34,7 +34,7 @@ TEST(AssetManagerTest, LoadsAFolderByNameAndReportsProgressEndingInOne) {
     EXPECT_TRUE(ratios.empty());
     EXPECT_EQ(assets.numQueuedAssets(), 0u);
     ASSERT_TRUE(test::runUntil(tasks, [&] { return !ratios.empty() && ratios.back() == 1.0; }));
-    test::runFor(tasks, 0.02);
+    EXPECT_TRUE(test::runUntilIdle(tasks, [&] { return assets.isLoading(); }));
     ASSERT_EQ(ratios.size(), 3u);
     EXPECT_TRUE(std::is_sorted(ratios.begin(), ratios.end()));
     EXPECT_EQ(std::count(ratios.begin(), ratios.end(), 1.0), 1);

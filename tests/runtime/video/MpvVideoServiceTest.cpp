@@ -2,6 +2,7 @@
 
 #include "photoservice/PhotoService.h"
 #include "photoservice/VideoLibrary.h"
+#include "runtime/Application.h"
 #include "runtime/render/Renderer.h"
 #include "runtime/video/VideoPlane.h"
 #include "runtime/video/VideoStream.h"
@@ -36,6 +37,9 @@ protected:
         if (photoservice::findExecutable("ffmpeg").empty()) GTEST_SKIP() << "ffmpeg is not installed";
         baseURL = service.start(test::ServiceFixture::smallServiceOptions());
         app.stage().setColor(BACKGROUND);
+        app.app().setVideoServiceMaker([](Application& application) {
+            return std::make_unique<MpvVideoService>(application.tasks(), MpvVideoService::Options{.nullAudio = true});
+        });
         app.nextFrame();
         auto& video = app.app().video();
         ASSERT_TRUE(framesUntil([&] { return video.isAvailable(); })) << "libmpv did not start";

@@ -118,7 +118,7 @@ TEST_F(HeadlessWebViewTest, RefusedLocationIsNeverRequested) {
     auto view = makeView();
     view->load(server.url("/authorize"));
     ASSERT_TRUE(runUntil(tasks, [&] { return !changing.empty(); }));
-    runFor(tasks, 0.2);
+    EXPECT_TRUE(halvane::test::runUntilIdle(tasks, client));
     EXPECT_EQ(changing, (std::vector<std::string>{server.url("/callback#access_token=123.abc")}));
     EXPECT_EQ(callbackHits, 0);
     EXPECT_FALSE(view->isLoading());
