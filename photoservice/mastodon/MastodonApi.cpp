@@ -91,12 +91,16 @@ void MastodonApi::handle(const httplib::Request& request, httplib::Response& res
             throw ApiFailure{401, "The access token was sent in the address; send it in the Authorization header"};
         if (!takeRateBudget(call.token.empty() ? "address " + request.remote_addr : hashHex(call.token), response))
             throw ApiFailure{429, "Too many requests"};
-        auto guard = context_.store->lock();
-        Transaction transaction(context_.store->database(), Transaction::Mode::Deferred);
-        timeline_->sync();
-        call.entities = std::make_unique<Entities>(context_, *timeline_, accounts_, pixelfed_);
-        auto body = route(call);
-        transaction.commit();
+        json body;
+        {
+            // One lock and one transaction for the answer: a consistent view, and fewer lock calls.
+            auto guard = context_.store->lock();
+            Transaction transaction(context_.store->database(), Transaction::Mode::Deferred);
+            timeline_->sync();
+            call.entities = std::make_unique<Entities>(context_, *timeline_, accounts_, pixelfed_);
+            body = route(call);
+            transaction.commit();
+        }
         if (!call.links.empty()) {
             std::string link;
             for (const auto& part : call.links) link += (link.empty() ? "" : ", ") + part;
