@@ -121,6 +121,8 @@ bool MastodonApi::takeRateBudget(const std::string& key, httplib::Response& resp
     auto now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count() +
                static_cast<double>(context_.clockOffset.load());
     std::lock_guard guard(mutex_);
+    // Buckets of tokens and addresses that went quiet are dropped, so made-up tokens cannot fill memory.
+    if (buckets_.size() > 10000) std::erase_if(buckets_, [now](const auto& item) { return item.second.resetAt <= now; });
     auto& bucket = buckets_[key];
     if (bucket.resetAt <= now) bucket = {0, now + rateWindow_};
     bool allowed = bucket.used < rateLimit_;

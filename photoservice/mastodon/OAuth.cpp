@@ -314,6 +314,7 @@ void MastodonApi::token(const httplib::Request& request, httplib::Response& resp
         auto tokenHash = issueToken(grant.user, clientId, answer);
         answer["scope"] = grant.scope;
         std::lock_guard guard(mutex_);
+        if (usedCodes_.size() > 100000) usedCodes_.clear();
         usedCodes_[code] = tokenHash;
         return sendJson(response, 200, answer);
     }
