@@ -93,9 +93,12 @@ json Entities::emoji(const std::string& code) const {
             {"visible_in_picker", true}};
 }
 
-RichText Entities::richText(const std::string& text) {
+RichText Entities::richText(const std::string& written) {
     RichText out;
-    if (text.empty()) return out;
+    // Servers keep no empty paragraphs at either end.
+    auto first = written.find_first_not_of('\n');
+    if (first == std::string::npos) return out;
+    const std::string text = written.substr(first, written.find_last_not_of('\n') - first + 1);
     std::set<std::string> seenTags, seenEmoji, seenMentions;
     std::string html = "<p>";
     auto atWordStart = [&](std::size_t i) {
