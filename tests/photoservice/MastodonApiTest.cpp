@@ -1,4 +1,5 @@
 #include "photoservice/HttpUtil.h"
+#include "support/TestPaths.h"
 #include "tests/photoservice/MastodonTestSupport.h"
 
 #include <set>
@@ -333,6 +334,34 @@ TEST_F(MastodonApiTest, FaultsAndTheRequestLogWorkOnTheNewRoutes) {
     EXPECT_EQ(header(picture, "Content-Type"), "image/jpeg");
     auto avatar = client.follow(image.is_null() ? "" : client.get("/api/v1/accounts/verify_credentials", token).body["avatar"], "");
     EXPECT_EQ(avatar.status, 200);
+}
+
+TEST_F(MastodonApiTest, IdsStayPutAcrossRestartsAndV1SharesTheData) {
+    halvane::test::TempDir dir;
+    auto options = mastodonOptions();
+    options.dataDir = (dir / "service").string();
+    start(options);
+    auto before = client.get("/api/v1/timelines/home?limit=30", token).body;
+    auto post = fixture(service, "multi_media");
+    ASSERT_TRUE(client.post("/api/v1/statuses/" + post + "/favourite", token).body["favourited"].get<bool>());
+
+    // The same data through v1: the like is there, and a photo posted there is a status afterwards.
+    auto v1 = options;
+    v1.dialect = Dialect::V1;
+    start(v1);
+    ServiceClient plain(service);
+    auto feed = plain.get("/v1/users/self/feed?count=30&access_token=" + token).body["data"];
+    bool liked = false;
+    for (const auto& media : feed) liked = liked || media["user_has_liked"].get<bool>();
+    EXPECT_TRUE(liked);
+    auto photo = service.postMedia(service.demoUserId(), "From the other side #travel");
+
+    start(options);
+    auto after = client.get("/api/v1/timelines/home?limit=31", token).body;
+    ASSERT_EQ(after.size(), 31u);
+    EXPECT_EQ(after[0]["id"], service.mastodonStatusId(photo)) << "the photo arrived last";
+    for (std::size_t i = 0; i < before.size(); ++i) EXPECT_EQ(after[i + 1]["id"], before[i]["id"]) << i;
+    EXPECT_TRUE(client.get("/api/v1/statuses/" + post, token).body["favourited"].get<bool>());
 }
 
 }  // namespace
