@@ -86,11 +86,11 @@ void MastodonApi::handle(const httplib::Request& request, httplib::Response& res
     auto authorization = request.get_header_value("Authorization");
     if (authorization.rfind("Bearer ", 0) == 0) call.token = authorization.substr(7);
     try {
+        if (!takeRateBudget(call.token.empty() ? "address " + request.remote_addr : hashHex(call.token), response))
+            throw ApiFailure{429, "Too many requests"};
         // A token in the address ends up in logs and histories: refused, whatever else the request holds.
         if (findValue(call.query, "access_token"))
             throw ApiFailure{401, "The access token was sent in the address; send it in the Authorization header"};
-        if (!takeRateBudget(call.token.empty() ? "address " + request.remote_addr : hashHex(call.token), response))
-            throw ApiFailure{429, "Too many requests"};
         json body;
         {
             // One lock and one transaction for the answer: a consistent view, and fewer lock calls.
