@@ -1,7 +1,7 @@
 #include "photoservice/mastodon/MastodonApi.h"
 
 #include "photoservice/HttpUtil.h"
-#include "photoservice/mastodon/ApiHelpers.h"
+#include "photoservice/mastodon/ApiCall.h"
 #include "runtime/net/BoundedJson.h"
 
 #include <sodium.h>

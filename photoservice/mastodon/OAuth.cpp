@@ -1,6 +1,6 @@
 // The authorisation code flow with PKCE, as the Mastodon-compatible servers run it.
 #include "photoservice/HttpUtil.h"
-#include "photoservice/mastodon/ApiHelpers.h"
+#include "photoservice/mastodon/ApiCall.h"
 #include "photoservice/mastodon/MastodonApi.h"
 #include "runtime/net/BoundedJson.h"
 

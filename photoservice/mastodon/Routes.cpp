@@ -1,6 +1,6 @@
 // The read and write routes of the Mastodon-compatible API.
 #include "photoservice/HttpUtil.h"
-#include "photoservice/mastodon/ApiHelpers.h"
+#include "photoservice/mastodon/ApiCall.h"
 #include "photoservice/mastodon/MastodonApi.h"
 
 #include <sodium.h>
