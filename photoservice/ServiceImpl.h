@@ -13,6 +13,9 @@
 namespace halvane::photoservice {
 
 class HttpServer;
+namespace mastodon {
+class MastodonApi;
+}
 
 class PhotoService::Impl {
 public:
@@ -29,11 +32,14 @@ public:
     std::string follow(const std::string& followerId, const std::string& followeeId);
     void unfollow(const std::string& followerId, const std::string& followeeId);
     bool acceptFollowRequest(const std::string& followerId, const std::string& followeeId);
+    mastodon::MastodonApi& requireMastodon();  // throws std::logic_error for a v1 service
+    std::int64_t requireUserId(const std::string& userId) { return requireUser(userId); }
 
     ServiceContext context;
     std::unique_ptr<ApiHandler> api;
     std::unique_ptr<WebPages> web;
     std::unique_ptr<MediaHost> media;
+    std::unique_ptr<mastodon::MastodonApi> mastodon;  // the Mastodon-compatible dialects only
     int port = 0;
     bool running = false;
 
