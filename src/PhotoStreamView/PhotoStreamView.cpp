@@ -15,6 +15,7 @@
 #include "model/Tag.h"
 #include "model/User.h"
 #include "runtime/animation/Juggler.h"
+#include "runtime/core/AppContext.h"
 #include "runtime/core/Log.h"
 #include "runtime/display/Stage.h"
 #include "video/VideoControl.h"
@@ -22,6 +23,12 @@
 #include <cmath>
 
 namespace halvane {
+
+namespace {
+const runtime::AppContext::Reset resetCounts([] {
+    PhotoStreamView::viewsCount = PhotoStreamView::nineViewUsagesCount = PhotoStreamView::videoViewsCount = 0;
+});
+}  // namespace
 
 int PhotoStreamView::pageAt(double horizontalOffset, double pageWidth) {
     if (!(pageWidth > 0)) return 0;

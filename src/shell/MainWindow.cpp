@@ -21,6 +21,7 @@
 #include "runtime/Application.h"
 #include "runtime/animation/Juggler.h"
 #include "runtime/animation/Tween.h"
+#include "runtime/core/AppContext.h"
 #include "runtime/display/NativeOverlay.h"
 #include "runtime/display/Quad.h"
 #include "runtime/display/Stage.h"
@@ -41,7 +42,12 @@ namespace halvane {
 
 namespace {
 
-MainWindow* theInstance = nullptr;
+// The window of the run, while it lives.
+struct CurrentMainWindow {
+    MainWindow* window = nullptr;
+};
+
+MainWindow*& theInstance() { return runtime::AppContext::current().get<CurrentMainWindow>().window; }
 
 constexpr double LOADING_LABEL_FONT_SIZE = 42;
 constexpr double FEW_MINUTES_LABEL_FONT_SIZE = 20;
@@ -50,16 +56,19 @@ constexpr double USER_VIEW_NEGATIVE_DELAY = 0.25;
 
 }  // namespace
 
-MainWindow* MainWindow::instance() { return theInstance; }
+MainWindow* MainWindow::instance() {
+    const auto* current = runtime::AppContext::current().find<CurrentMainWindow>();
+    return current ? current->window : nullptr;
+}
 
 MainWindow::MainWindow(MainWindowServices services) : services_(std::move(services)) {
-    theInstance = this;
+    theInstance() = this;
     setInstance(this);
     addedToStage_ = addEventListener(runtime::Event::ADDED_TO_STAGE, [this] { onAddedToStage(); });
 }
 
 MainWindow::~MainWindow() {
-    if (theInstance == this) theInstance = nullptr;
+    if (instance() == this) theInstance() = nullptr;
     if (WindowNavigator::instance() == this) setInstance(nullptr);
 }
 
@@ -455,7 +464,7 @@ void MainWindow::dispose() {
         Contribution::dispose();
         prompts_.reset();
     }
-    if (theInstance == this) theInstance = nullptr;
+    if (instance() == this) theInstance() = nullptr;
     if (WindowNavigator::instance() == this) setInstance(nullptr);
 }
 

@@ -3,6 +3,7 @@
 #include "app/Constants.h"
 #include "controls/MessageBox.h"
 #include "runtime/Application.h"
+#include "runtime/core/AppContext.h"
 #include "runtime/core/Log.h"
 #include "runtime/display/NativeOverlay.h"
 #include "runtime/display/Stage.h"
@@ -16,8 +17,6 @@
 namespace halvane {
 
 namespace {
-
-std::unique_ptr<VideoControl> theInstance;
 
 // The app's picture of that name; a plain disc if it is missing, so the player never lacks one.
 runtime::Bitmap assetPicture(const char* name) {
@@ -56,15 +55,18 @@ runtime::Bitmap VideoControl::BufferingImage() { return assetPicture("Buffering.
 runtime::Bitmap VideoControl::PauseImage() { return assetPicture("Pause.png"); }
 
 void VideoControl::initInstance(runtime::Application& application) {
-    theInstance.reset();
-    theInstance = std::make_unique<VideoControl>(application);
+    resetInstance();
+    runtime::AppContext::current().set(std::make_shared<VideoControl>(application));
 }
 
-void VideoControl::resetInstance() { theInstance.reset(); }
+void VideoControl::resetInstance() { runtime::AppContext::current().erase<VideoControl>(); }
 
-VideoControl* VideoControl::instance() { return theInstance.get(); }
+VideoControl* VideoControl::instance() { return runtime::AppContext::current().find<VideoControl>(); }
 
-bool VideoControl::isAnyVideoLoaded() { return theInstance && theInstance->isVideoLoaded(); }
+bool VideoControl::isAnyVideoLoaded() {
+    const auto* control = instance();
+    return control && control->isVideoLoaded();
+}
 
 VideoControl::VideoControl(runtime::Application& application) : application_(application) {
     auto& nativeStage = application_.overlay();
