@@ -5,6 +5,7 @@
 #include "controls/LoadingBox.h"
 #include "controls/MessageBox.h"
 #include "runtime/core/AppContext.h"
+#include "runtime/core/WhileAlive.h"
 #include "runtime/display/Stage.h"
 #include "runtime/system/PurchaseService.h"
 #include "shell/AppData.h"
@@ -70,13 +71,9 @@ void Contribution::askForContribution() {
     auto& appData = AppData::instance();
     const bool lastOffer = appData.askedToContributeCount >= Constants::MAX_TIMES_TO_ASK - 1;
     // The box may outlive this object (dispose); its handlers then do nothing.
-    auto whileAlive = [alive = std::weak_ptr(alive_)](auto handler) {
-        return [alive, handler] {
-            if (alive.lock()) handler();
-        };
-    };
-    MessageBox::showMessage(OFFER_MESSAGE, whileAlive([this] { onOK(); }), whileAlive([this] { onCancel(); }), "OK",
-                            lastOffer ? "No" : "Maybe later");
+    const std::weak_ptr<int> alive = alive_;
+    MessageBox::showMessage(OFFER_MESSAGE, runtime::whileAlive(alive, [this] { onOK(); }),
+                            runtime::whileAlive(alive, [this] { onCancel(); }), "OK", lastOffer ? "No" : "Maybe later");
     // Counted at once: an offer left unanswered still counts.
     appData.incrementAskedToContributeCount();
 }

@@ -22,6 +22,7 @@
 #include "runtime/animation/Juggler.h"
 #include "runtime/animation/Tween.h"
 #include "runtime/core/AppContext.h"
+#include "runtime/core/WhileAlive.h"
 #include "runtime/display/NativeOverlay.h"
 #include "runtime/display/Quad.h"
 #include "runtime/display/Stage.h"
@@ -173,11 +174,11 @@ void MainWindow::resize() {
     UserNameLabelsRepository::instance().resize();
     auto& juggler = services_.application.juggler();
     if (userViewNegativeLater_) juggler.remove(userViewNegativeLater_);
-    userViewNegativeLater_ = juggler.delayCall(whileAlive([this] {
-                                                   userViewNegativeLater_.reset();
-                                                   ensureUserViewNegative();
-                                               }),
-                                               USER_VIEW_NEGATIVE_DELAY);
+    auto build = runtime::whileAlive(weak_from_this(), [this] {
+        userViewNegativeLater_.reset();
+        ensureUserViewNegative();
+    });
+    userViewNegativeLater_ = juggler.delayCall(std::move(build), USER_VIEW_NEGATIVE_DELAY);
 }
 
 void MainWindow::ensureUserViewNegative() {
@@ -339,19 +340,12 @@ void MainWindow::endTransitionLater(std::function<void()> onEnd) {
     // Timed by the window, not by a screen's tween: the tween of a screen disposed midway stops
     // without completing, and the window would ignore every later show and hide. Added after the
     // screens' tweens, it runs in the frame of their last step.
-    transitionEnd_ = services_.application.juggler().delayCall(whileAlive([this, onEnd = std::move(onEnd)] {
-                                                                   transitionEnd_.reset();
-                                                                   onEnd();
-                                                                   inTransition_ = false;
-                                                               }),
-                                                               PHOTO_VIEW_TRANSITION_TIME);
-}
-
-std::function<void()> MainWindow::whileAlive(std::function<void()> callback) {
-    return [self = weak_from_this(), callback = std::move(callback)] {
-        auto alive = self.lock();
-        if (alive && !alive->isDisposed()) callback();
-    };
+    auto end = runtime::whileAlive(weak_from_this(), [this, onEnd = std::move(onEnd)] {
+        transitionEnd_.reset();
+        onEnd();
+        inTransition_ = false;
+    });
+    transitionEnd_ = services_.application.juggler().delayCall(std::move(end), PHOTO_VIEW_TRANSITION_TIME);
 }
 
 void MainWindow::pushSpriteToDisplayStach(const std::shared_ptr<runtime::DisplayObjectContainer>& screen) {
