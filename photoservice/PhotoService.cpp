@@ -211,8 +211,9 @@ void PhotoService::Impl::dispatch(const httplib::Request& request, httplib::Resp
     FaultKind kind = fault ? fault->kind : FaultKind::None;
     if (kind == FaultKind::DropConnection) {
         if (!waitUntilDue()) return;
-        dropConnection(request);
+        // Logged before the drop: the client may read the log as soon as its connection goes.
         context.log.finish(ticket, 0);
+        dropConnection(request);
         return;
     }
     if (kind == FaultKind::ErrorStatus) {

@@ -104,15 +104,13 @@ bool VideoControl::loadVideo(std::string_view movieURL, int videoX, int videoY, 
         MessageBox::showMessage(NOT_AVAILABLE_MESSAGE, {}, {}, "OK", "");
         return false;
     }
-    if (!isClosed_) closeVideo();
+    if (!isClosed()) closeVideo();
 
-    isClosed_ = false;
+    state_ = State::Waiting;
     videoX_ = videoX;
     videoY_ = videoY;
     videoWidth_ = videoWidth;
     videoHeight_ = videoHeight;
-    isStreamPlaying = false;
-    isStreamPaused = false;
     openedInFrame_ = application_.frameCount();
 
     stream_ = std::move(stream);
@@ -210,14 +208,14 @@ void VideoControl::bufferingFrameStep() {
 // --- taps, keys and the stream's reports ----------------------------------------------------------
 
 void VideoControl::onClick(const runtime::NativeClickEvent& click) {
-    if (isClosed_ || application_.frameCount() == openedInFrame_) return;
+    if (isClosed() || application_.frameCount() == openedInFrame_) return;
     const double x = click.stageX(), y = click.stageY();
     const bool inside = x > videoX_ && x < videoX_ + videoWidth_ && y > videoY_ && y < videoY_ + videoHeight_;
     if (!inside) return closeVideo();
-    if (isStreamPlaying) {
+    if (state_ == State::Playing) {
         stream_->pause();
         pauseImage_->visible = true;
-    } else if (isStreamPaused) {
+    } else if (state_ == State::Paused) {
         stream_->resume();
         pauseImage_->visible = false;
     } else {
@@ -261,15 +259,11 @@ void VideoControl::onStreamStatus(runtime::VideoStreamStatus status, const std::
     switch (reactionTo(status)) {
         case Reaction::Playing:
         case Reaction::SeekDone:
-            isStreamPlaying = true;
+        case Reaction::Resumed:
+            state_ = State::Playing;
             break;
         case Reaction::Paused:
-            isStreamPlaying = false;
-            isStreamPaused = true;
-            break;
-        case Reaction::Resumed:
-            isStreamPlaying = true;
-            isStreamPaused = false;
+            state_ = State::Paused;
             break;
         case Reaction::StartBuffering:
             startBuffering();
@@ -278,16 +272,15 @@ void VideoControl::onStreamStatus(runtime::VideoStreamStatus status, const std::
             stopBuffering();
             break;
         case Reaction::ConnectionClosed:
-            isStreamPlaying = false;
+            // A paused stream stays paused: a tap resumes it.
+            if (state_ == State::Playing) state_ = State::Waiting;
             break;
         case Reaction::Ended:
-            isStreamPlaying = false;
             closeVideo();
             break;
         case Reaction::Failed:
             runtime::log::debug("Problem with the video: " + std::string(runtime::describe(status)) +
                                 (detail.empty() ? "" : " (" + detail + ")"));
-            isStreamPlaying = false;
             closeVideo();
             break;
         case Reaction::Nothing:
@@ -296,8 +289,8 @@ void VideoControl::onStreamStatus(runtime::VideoStreamStatus status, const std::
 }
 
 void VideoControl::closeVideo() {
-    if (isClosed_ || isClosing_) return;
-    isClosing_ = true;
+    if (state_ == State::Closed || state_ == State::Closing) return;
+    state_ = State::Closing;
 
     stopBuffering();
     pauseImage_->visible = false;
@@ -325,8 +318,7 @@ void VideoControl::closeVideo() {
     renderer.setGpuLayerVisible(true);
     application_.stage().setTouchable(true);
 
-    isClosing_ = false;
-    isClosed_ = true;
+    state_ = State::Closed;
     dispatchEventWith(VIDEO_CLOSED);
 }
 
