@@ -256,14 +256,16 @@ VideoControl::Reaction VideoControl::reactionTo(runtime::VideoStreamStatus statu
 }
 
 void VideoControl::onStreamStatus(runtime::VideoStreamStatus status, const std::string& detail) {
+    // A report that comes while the player closes leaves it closing.
+    const bool open = state_ == State::Waiting || state_ == State::Playing || state_ == State::Paused;
     switch (reactionTo(status)) {
         case Reaction::Playing:
         case Reaction::SeekDone:
         case Reaction::Resumed:
-            state_ = State::Playing;
+            if (open) state_ = State::Playing;
             break;
         case Reaction::Paused:
-            state_ = State::Paused;
+            if (open) state_ = State::Paused;
             break;
         case Reaction::StartBuffering:
             startBuffering();
