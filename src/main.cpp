@@ -2,6 +2,7 @@
 #include "cli/CommandLine.h"
 #include "cli/ScriptPlayer.h"
 #include "runtime/Application.h"
+#include "runtime/core/AppContext.h"
 #include "runtime/core/Log.h"
 #include "runtime/display/NativeOverlay.h"
 #include "runtime/display/Stage.h"
@@ -195,6 +196,10 @@ int run(const AppSettings& settings, std::optional<ScriptPlayer>& script) {
     options.headlessPicture = GraphicsContext::Backend::Gpu;
     Application app(std::move(options));
     installVideo(app);
+    // The app-wide state ends with the run, before the application it was built on.
+    struct EndOfRun {
+        ~EndOfRun() { AppContext::current().clear(); }
+    } endOfRun;
 
     // The end-of-run outputs show the app as it was last seen in the foreground: the end of the run
     // sends it to the background, which stops its renderer and closes its message boxes. Listening

@@ -9,6 +9,7 @@
 #include "model/PhotoStream.h"
 #include "model/User.h"
 #include "model/UsersAndTagsCache.h"
+#include "runtime/core/AppContext.h"
 #include "runtime/core/Log.h"
 #include "runtime/display/Stage.h"
 #include "runtime/display/TouchEvent.h"
@@ -17,6 +18,10 @@
 #include <string>
 
 namespace halvane {
+
+namespace {
+const runtime::AppContext::Reset resetLikesCount([] { PhotoStreamScreen::likesCount = 0; });
+}
 
 PhotoOverlay::PhotoOverlay(PhotoStreamScreen& userView) : userView_(userView) {}
 

@@ -15,13 +15,21 @@
 #include "model/Tag.h"
 #include "model/User.h"
 #include "runtime/animation/Juggler.h"
+#include "runtime/core/AppContext.h"
 #include "runtime/core/Log.h"
+#include "runtime/core/WhileAlive.h"
 #include "runtime/display/Stage.h"
 #include "video/VideoControl.h"
 
 #include <cmath>
 
 namespace halvane {
+
+namespace {
+const runtime::AppContext::Reset resetCounts([] {
+    PhotoStreamView::viewsCount = PhotoStreamView::nineViewUsagesCount = PhotoStreamView::videoViewsCount = 0;
+});
+}  // namespace
 
 int PhotoStreamView::pageAt(double horizontalOffset, double pageWidth) {
     if (!(pageWidth > 0)) return 0;
@@ -220,7 +228,7 @@ void PhotoStreamView::showNinePhotosList(const std::shared_ptr<Photo>& photo) {
         .animate([wrapper] { return wrapper->scaleY(); }, [wrapper](double v) { wrapper->setScaleY(v); }, cell.height / w)
         .animate([wrapper] { return wrapper->x(); }, [wrapper](double v) { wrapper->setX(v); }, cell.x)
         .animate([wrapper] { return wrapper->y(); }, [wrapper](double v) { wrapper->setY(v); }, cell.y);
-    tween->onComplete(whileAlive([this] {
+    tween->onComplete(runtime::whileAlive(weak_from_this(), [this] {
         // Hidden but still loaded, so that zooming back in shows its photos at once.
         photosListWrapper_->setVisible(false);
         setListsTouchable(true);
@@ -241,7 +249,7 @@ void PhotoStreamView::showPhotosList(const std::shared_ptr<Photo>& photo) {
         .animate([wrapper] { return wrapper->scaleY(); }, [wrapper](double v) { wrapper->setScaleY(v); }, 1)
         .animate([wrapper] { return wrapper->x(); }, [wrapper](double v) { wrapper->setX(v); }, ninePhotosList_->x())
         .animate([wrapper] { return wrapper->y(); }, [wrapper](double v) { wrapper->setY(v); }, ninePhotosList_->y());
-    tween->onComplete(whileAlive([this] {
+    tween->onComplete(runtime::whileAlive(weak_from_this(), [this] {
         // The grid gives back its renderers and images.
         ninePhotosList_->setVisible(false);
         setListsTouchable(true);
@@ -295,7 +303,7 @@ void PhotoStreamView::showCommentsView(const std::shared_ptr<Photo>& photo) {
     auto area = juggler_.tween(photoArea_, COMMENTS_SLIDE_TIME, runtime::Transitions::easeInOut);
     auto* a = photoArea_.get();
     area->animate([a] { return a->y(); }, [a](double v) { a->setY(v); }, -h);
-    area->onComplete(whileAlive([this] {
+    area->onComplete(runtime::whileAlive(weak_from_this(), [this] {
         photoOverlay_->setVisible(false);
         inTransition_ = false;
     }));
@@ -316,7 +324,7 @@ void PhotoStreamView::hideCommentsView() {
     auto* c = commentsView_.get();
     auto comments = juggler_.tween(commentsView_, COMMENTS_SLIDE_TIME, runtime::Transitions::easeInOut);
     comments->animate([c] { return c->y(); }, [c](double v) { c->setY(v); }, h);
-    comments->onComplete(whileAlive([this] {
+    comments->onComplete(runtime::whileAlive(weak_from_this(), [this] {
         commentsView_->setVisible(false);
         inTransition_ = false;
         showingCommentsView_ = false;
@@ -349,13 +357,6 @@ void PhotoStreamView::onShow() {
     currentList_->setVisible(true);
     backButton_->setEnabled(true);
     if (showingCommentsView_) commentsView_->setVisible(true);
-}
-
-std::function<void()> PhotoStreamView::whileAlive(std::function<void()> callback) {
-    return [self = weak_from_this(), callback = std::move(callback)] {
-        auto alive = self.lock();
-        if (alive && !alive->isDisposed()) callback();
-    };
 }
 
 void PhotoStreamView::stopAnimations() {

@@ -103,8 +103,6 @@ private:
     void playVideo(const std::shared_ptr<Photo>& photo);
     void onGoBack(bool returnToMainWindow);
     void closeVideo();
-    // Tween helpers: the callback runs only while the screen lives.
-    std::function<void()> whileAlive(std::function<void()> callback);
     void stopAnimations();
 
     runtime::Juggler& juggler_;

@@ -10,6 +10,7 @@
 #include "model/User.h"
 #include "model/UsersAndTagsCache.h"
 #include "runtime/animation/Tween.h"
+#include "runtime/core/AppContext.h"
 #include "runtime/display/Stage.h"
 #include "runtime/events/EnterFrameEvent.h"
 #include "service/PhotoBackend.h"
@@ -17,6 +18,10 @@
 #include <algorithm>
 
 namespace halvane {
+
+namespace {
+const runtime::AppContext::Reset resetSearchCount([] { SearchView::searchCount = 0; });
+}
 
 SearchView::SearchView(runtime::TimerScheduler& timers) : timers_(timers) {}
 

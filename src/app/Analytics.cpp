@@ -1,26 +1,24 @@
 #include "app/Analytics.h"
 
 #include "app/Constants.h"
+#include "runtime/core/AppContext.h"
 
 #include <stdexcept>
 
 namespace halvane {
 
-namespace {
-std::unique_ptr<Analytics> theInstance;
-}
-
 Analytics& Analytics::instance() {
-    if (!theInstance) throw std::logic_error("Analytics::initInstance has not run");
-    return *theInstance;
+    auto* analytics = runtime::AppContext::current().find<Analytics>();
+    if (!analytics) throw std::logic_error("Analytics::initInstance has not run");
+    return *analytics;
 }
 
 void Analytics::initInstance(std::shared_ptr<runtime::AnalyticsService> service, AnalyticsSettings settings) {
-    theInstance = std::make_unique<Analytics>(std::move(service), std::move(settings));
+    runtime::AppContext::current().set(std::make_shared<Analytics>(std::move(service), std::move(settings)));
 }
 
-void Analytics::resetInstance() { theInstance.reset(); }
-bool Analytics::hasInstance() { return theInstance != nullptr; }
+void Analytics::resetInstance() { runtime::AppContext::current().erase<Analytics>(); }
+bool Analytics::hasInstance() { return runtime::AppContext::current().find<Analytics>() != nullptr; }
 
 Analytics::Analytics(std::shared_ptr<runtime::AnalyticsService> service, AnalyticsSettings settings)
     : service_(std::move(service)), settings_(std::move(settings)) {

@@ -1,8 +1,14 @@
 #include "app/Constants.h"
 
+#include "runtime/core/AppContext.h"
+
 #include <numbers>
 
 namespace halvane {
+
+namespace {
+const runtime::AppContext::Reset resetConstants(&Constants::reset);
+}
 
 void Constants::init(std::string_view deviceManufacturer) {
     isAndroid = deviceManufacturer.find("Android") != std::string_view::npos;

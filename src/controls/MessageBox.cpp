@@ -4,6 +4,7 @@
 #include "controls/Frame.h"
 #include "controls/LabelButton.h"
 #include "graphics/FTELabel.h"
+#include "runtime/core/AppContext.h"
 #include "runtime/core/Log.h"
 #include "runtime/display/Quad.h"
 #include "runtime/display/Stage.h"
@@ -15,19 +16,20 @@ namespace halvane {
 
 namespace {
 
-std::weak_ptr<runtime::Stage>& boxStage() {
-    static std::weak_ptr<runtime::Stage> stage;
-    return stage;
-}
+struct MessageBoxes {
+    std::weak_ptr<runtime::Stage> stage;
+    std::vector<std::shared_ptr<MessageBox>> open;
+};
 
-std::vector<std::shared_ptr<MessageBox>>& openBoxes() {
-    static std::vector<std::shared_ptr<MessageBox>> boxes;
-    return boxes;
-}
+std::weak_ptr<runtime::Stage>& boxStage() { return runtime::AppContext::current().get<MessageBoxes>().stage; }
+
+std::vector<std::shared_ptr<MessageBox>>& openBoxes() { return runtime::AppContext::current().get<MessageBoxes>().open; }
 
 }  // namespace
 
 void MessageBox::setStage(const std::shared_ptr<runtime::Stage>& stage) { boxStage() = stage; }
+
+std::shared_ptr<runtime::Stage> MessageBox::boxesStage() { return boxStage().lock(); }
 
 std::shared_ptr<MessageBox> MessageBox::showMessage(std::string_view message, Handler onOKButtonClick,
                                                     Handler onCancelButtonClick, std::string_view okButtonCaption,

@@ -34,6 +34,8 @@ public:
 
     // The stage the boxes open on; the app sets it once at start-up.
     static void setStage(const std::shared_ptr<runtime::Stage>& stage);
+    // That stage while it lives, else null.
+    static std::shared_ptr<runtime::Stage> boxesStage();
     // Returns at once; the answer arrives through the handlers. An empty cancel caption shows the
     // OK button alone. Without a stage the message goes to the log and no box opens (null).
     static std::shared_ptr<MessageBox> showMessage(std::string_view message, Handler onOKButtonClick = {},

@@ -5,6 +5,7 @@
 #include "graphics/CornerBandTexture.h"
 #include "graphics/ImageRepositoryEvent.h"
 #include "graphics/LoaderWithURLLoader.h"
+#include "runtime/core/AppContext.h"
 #include "runtime/core/Log.h"
 #include "runtime/net/HttpClient.h"
 
@@ -14,28 +15,20 @@
 #include <stdexcept>
 
 namespace halvane {
-namespace {
-
-std::shared_ptr<ImageRepository>& theInstance() {
-    static std::shared_ptr<ImageRepository> instance;
-    return instance;
-}
-
-}  // namespace
-
 void ImageRepository::initInstance(Dependencies dependencies) {
     resetInstance();
-    theInstance() = std::make_shared<ImageRepository>(std::move(dependencies));
+    runtime::AppContext::current().set(std::make_shared<ImageRepository>(std::move(dependencies)));
 }
 
 ImageRepository& ImageRepository::instance() {
-    if (!theInstance()) throw std::logic_error("ImageRepository::initInstance has not been called");
-    return *theInstance();
+    auto* repository = runtime::AppContext::current().find<ImageRepository>();
+    if (!repository) throw std::logic_error("ImageRepository::initInstance has not been called");
+    return *repository;
 }
 
-bool ImageRepository::hasInstance() { return theInstance() != nullptr; }
+bool ImageRepository::hasInstance() { return runtime::AppContext::current().find<ImageRepository>() != nullptr; }
 
-void ImageRepository::resetInstance() { theInstance().reset(); }
+void ImageRepository::resetInstance() { runtime::AppContext::current().erase<ImageRepository>(); }
 
 std::filesystem::path ImageRepository::defaultImagesDirectory() {
     return std::filesystem::path(HALVANE_ASSETS_DIR) / "images";

@@ -1,15 +1,14 @@
 #include "graphics/TextFitter.h"
 
+#include "runtime/core/AppContext.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
 
 namespace halvane {
 
-TextFitter& TextFitter::shared() {
-    static TextFitter fitter;
-    return fitter;
-}
+TextFitter& TextFitter::shared() { return runtime::AppContext::current().get<TextFitter>(); }
 
 void TextFitter::stackLines(const runtime::TextLayout& layout, std::vector<runtime::Point>& origins, int& totalHeight) {
     origins.clear();

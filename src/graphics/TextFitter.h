@@ -30,7 +30,7 @@ public:
 
     static constexpr std::size_t CACHE_CAPACITY = 64;
 
-    // The fitter of the event thread.
+    // The fitter of the event thread, one an app context.
     static TextFitter& shared();
 
     // `format.size` is ignored: the search starts at fullSize. Never null; size 1 when nothing fits.

@@ -1,6 +1,7 @@
 #include "graphics/TextMeasurer.h"
 
 #include "app/Constants.h"
+#include "runtime/core/AppContext.h"
 #include "runtime/text/TextField.h"
 #include "runtime/text/TextLayout.h"
 
@@ -8,19 +9,11 @@
 
 namespace halvane {
 
-std::unique_ptr<TextMeasurer>& TextMeasurer::slot() {
-    static std::unique_ptr<TextMeasurer> measurer;
-    return measurer;
-}
+TextMeasurer& TextMeasurer::instance() { return runtime::AppContext::current().get<TextMeasurer>(); }
 
-TextMeasurer& TextMeasurer::instance() {
-    if (!slot()) initInstance();
-    return *slot();
-}
+void TextMeasurer::initInstance() { runtime::AppContext::current().set(std::make_shared<TextMeasurer>()); }
 
-void TextMeasurer::initInstance() { slot() = std::make_unique<TextMeasurer>(); }
-
-bool TextMeasurer::hasInstance() { return slot() != nullptr; }
+bool TextMeasurer::hasInstance() { return runtime::AppContext::current().find<TextMeasurer>() != nullptr; }
 
 runtime::Point TextMeasurer::measureText(std::string_view text, std::string_view fontName, double fontSize,
                                          double width) const {

@@ -22,9 +22,6 @@ public:
     // Sets Constants::TEXT_BOX_LINE_HEIGHT from "Tj" in the text-box font. Call right after
     // Constants::initSizeConstants.
     static void initTextBoxLineHeight();
-
-private:
-    static std::unique_ptr<TextMeasurer>& slot();
 };
 
 }  // namespace halvane

@@ -3,28 +3,35 @@
 #include "graphics/FTELabel.h"
 #include "graphics/ImageRepository.h"
 #include "app/Constants.h"
+#include "runtime/core/AppContext.h"
+
+#include <stdexcept>
 
 namespace halvane {
 
-std::shared_ptr<UserNameLabelsRepository>& UserNameLabelsRepository::slot() {
-    static std::shared_ptr<UserNameLabelsRepository> repository;
-    return repository;
+UserNameLabelsRepository& UserNameLabelsRepository::instance() {
+    auto* repository = runtime::AppContext::current().find<UserNameLabelsRepository>();
+    if (!repository) throw std::logic_error("UserNameLabelsRepository::initInstance has not run");
+    return *repository;
 }
 
-UserNameLabelsRepository& UserNameLabelsRepository::instance() { return *slot(); }
-
-bool UserNameLabelsRepository::hasInstance() { return slot() != nullptr; }
+bool UserNameLabelsRepository::hasInstance() {
+    return runtime::AppContext::current().find<UserNameLabelsRepository>() != nullptr;
+}
 
 void UserNameLabelsRepository::initInstance(runtime::Stage& stage) {
     resetInstance();
-    slot() = std::make_shared<UserNameLabelsRepository>();
-    stage.addChild(slot());
+    auto repository = std::make_shared<UserNameLabelsRepository>();
+    runtime::AppContext::current().set(repository);
+    stage.addChild(repository);
 }
 
 void UserNameLabelsRepository::resetInstance() {
-    if (!slot()) return;
-    slot()->removeFromParent(true);
-    slot().reset();
+    auto& context = runtime::AppContext::current();
+    auto repository = context.share<UserNameLabelsRepository>();
+    if (!repository) return;
+    repository->removeFromParent(true);
+    context.erase<UserNameLabelsRepository>();
 }
 
 UserNameLabelsRepository::UserNameLabelsRepository() { setVisible(false); }

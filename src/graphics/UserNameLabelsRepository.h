@@ -53,8 +53,6 @@ private:
     // Height of the dark border of a strip, at the top and at the bottom alike.
     static int stripBorderHeight();
 
-    static std::shared_ptr<UserNameLabelsRepository>& slot();
-
     std::shared_ptr<BitmapFontAtlas> atlas_;
     std::unordered_map<std::string, std::shared_ptr<BitmapFontLabel>> userNameToLabel_;
     int maxLabelWidth_ = 0;

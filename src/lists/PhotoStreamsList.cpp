@@ -17,9 +17,7 @@ PhotoStreamsList::PhotoStreamsList() {
     ownSubscriptions_ += addEventListener(RENDERER_REMOVE, [this](runtime::Event& e) { onRendererRemove(e); });
 }
 
-PhotoStreamsList::~PhotoStreamsList() {
-    if (raisedScrollingFlag_) ScrollingManager::isMainListScrolling = false;
-}
+PhotoStreamsList::~PhotoStreamsList() = default;
 
 void PhotoStreamsList::init(TitleItemViewFactory titleItemViewClass, PhotoStreamItemViewFactory photoStreamItemViewClass) {
     if (!photoStreamItemViewClass) {
@@ -144,20 +142,14 @@ void PhotoStreamsList::onScrollStart() {
         stopScrolling();
         return;
     }
-    ScrollingManager::isMainListScrolling = true;
-    raisedScrollingFlag_ = true;
+    scrolling_ = ScrollingManager::hold(ScrollingManager::List::Main);
 }
 
-void PhotoStreamsList::onScrollComplete() {
-    if (!raisedScrollingFlag_) return;
-    raisedScrollingFlag_ = false;
-    ScrollingManager::isMainListScrolling = false;
-}
+void PhotoStreamsList::onScrollComplete() { scrolling_.release(); }
 
 void PhotoStreamsList::dispose() {
     if (isDisposed()) return;
-    if (raisedScrollingFlag_) ScrollingManager::isMainListScrolling = false;
-    raisedScrollingFlag_ = false;
+    scrolling_.release();
     ListBase::dispose();
     activeItemRenderers_.clear();
     if (titleItemView_) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/ScrollingManager.h"
 #include "lists/ListBase.h"
 #include "lists/PhotoStreamsListPhotoStreamItemView.h"
 #include "lists/PhotoStreamsListVerticalLayout.h"
@@ -82,7 +83,8 @@ private:
     std::shared_ptr<TitleItemView> titleItemView_;
     std::shared_ptr<PhotoStreamsListVerticalLayout> layout_;
     runtime::ItemRendererFactory customItemRendererFactory_;
-    bool raisedScrollingFlag_ = false;
+    // Raised while this list scrolls.
+    ScrollingManager::Hold scrolling_;
     runtime::SubscriptionBag ownSubscriptions_;
 };
 

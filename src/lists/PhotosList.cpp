@@ -43,15 +43,12 @@ PhotosList::PhotosList(bool isLargeList, bool ninePhotosView)
     ownSubscriptions_ += addEventListener(SCROLL_COMPLETE, [this] { onScrollComplete(); });
     ownSubscriptions_ += addEventListener<runtime::TouchEvent>(runtime::TouchEvent::TOUCH, [this](runtime::TouchEvent& e) {
         if (!e.touches().empty() && e.touches().front().phase() == runtime::TouchPhase::Ended) {
-            ScrollingManager::isSmallListScrolling = false;
-            raisedScrollingFlag_ = false;
+            scrolling_.release();
         }
     });
 }
 
-PhotosList::~PhotosList() {
-    if (raisedScrollingFlag_) ScrollingManager::isSmallListScrolling = false;
-}
+PhotosList::~PhotosList() = default;
 
 void PhotosList::loadPhotoStream(const std::shared_ptr<PhotoStream>& stream) {
     streamSubscriptions_.clear();
@@ -247,23 +244,19 @@ void PhotosList::onScrollStart() {
         stopScrolling();
         return;
     }
-    ScrollingManager::isSmallListScrolling = true;
-    raisedScrollingFlag_ = true;
+    scrolling_ = ScrollingManager::hold(ScrollingManager::List::Small);
 }
 
 void PhotosList::onScrollComplete() {
     // A list stopped at its start because another one scrolls leaves that one's flag alone.
-    if (!raisedScrollingFlag_) return;
-    raisedScrollingFlag_ = false;
-    ScrollingManager::isSmallListScrolling = false;
+    scrolling_.release();
 }
 
 void PhotosList::dispose() {
     if (isDisposed()) return;
     streamSubscriptions_.clear();
     basicDataSubscriptions_.clear();
-    if (raisedScrollingFlag_) ScrollingManager::isSmallListScrolling = false;
-    raisedScrollingFlag_ = false;
+    scrolling_.release();
     photoStream.reset();
     ListBase::dispose();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/ScrollingManager.h"
 #include "lists/ListBase.h"
 #include "runtime/core/Geometry.h"
 
@@ -73,8 +74,8 @@ private:
     bool isLargeList_;
     bool isLoadingPhotos_ = false;
     bool addedPageForLoadingImage_ = false;
-    // This list raised ScrollingManager's flag and clears it when it comes to rest.
-    bool raisedScrollingFlag_ = false;
+    // Raised while this list scrolls; lowered when it comes to rest, its touch ends or it goes.
+    ScrollingManager::Hold scrolling_;
     std::shared_ptr<runtime::ListCollection> items_ = std::make_shared<runtime::ListCollection>();
     runtime::ItemRendererFactory customItemRendererFactory_;
     runtime::SubscriptionBag streamSubscriptions_;

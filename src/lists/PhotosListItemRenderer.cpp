@@ -108,7 +108,7 @@ void PhotosListItemRenderer::onTouch(runtime::TouchEvent& event) {
 }
 
 void PhotosListItemRenderer::click(runtime::Point localPoint) {
-    if (ScrollingManager::isMainListScrolling) return;
+    if (ScrollingManager::isMainListScrolling()) return;
     auto* list = dynamic_cast<PhotosList*>(owner());
     if (!list) return;
     std::shared_ptr<Photo> photo;

@@ -2,18 +2,33 @@
 
 #include "graphics/ImageRepository.h"
 #include "model/Photo.h"
+#include "runtime/core/AppContext.h"
 
 #include <algorithm>
 
 namespace halvane {
+namespace {
+
+struct NinePhotoSizes {
+    int photoItemSize = 0;
+    int distanceBetweenPhotos = 0;
+};
+
+NinePhotoSizes& sizes() { return runtime::AppContext::current().get<NinePhotoSizes>(); }
+
+}  // namespace
 
 void PhotosListNinePhotosItemView::initializeSizes(double stageWidth, double) {
-    photoItemSize_ = static_cast<int>(stageWidth * 0.3);
-    distanceBetweenPhotos_ = static_cast<int>((stageWidth - 3 * photoItemSize_) * 0.25);
+    auto& current = sizes();
+    current.photoItemSize = static_cast<int>(stageWidth * 0.3);
+    current.distanceBetweenPhotos = static_cast<int>((stageWidth - 3 * current.photoItemSize) * 0.25);
 }
 
+int PhotosListNinePhotosItemView::photoItemSize() { return sizes().photoItemSize; }
+int PhotosListNinePhotosItemView::distanceBetweenPhotos() { return sizes().distanceBetweenPhotos; }
+
 runtime::Rectangle PhotosListNinePhotosItemView::getBoundsOfIndex(int index) {
-    const int s = photoItemSize_, d = distanceBetweenPhotos_;
+    const int s = photoItemSize(), d = distanceBetweenPhotos();
     const int row = index / 3, column = index % 3;
     return {double(d + column * (s + d)), double(d + row * (s + d)), double(s), double(s)};
 }
@@ -53,7 +68,7 @@ void PhotosListNinePhotosItemView::update() {
 }
 
 void PhotosListNinePhotosItemView::validateSize() {
-    const int s = photoItemSize_;
+    const int s = photoItemSize();
     for (int k = 0; k < PHOTOS_PER_PAGE; ++k) {
         const runtime::Rectangle cell = getBoundsOfIndex(k);
         photoItems_[k]->setExplicitSize(s, s);

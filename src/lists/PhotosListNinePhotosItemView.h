@@ -19,8 +19,8 @@ public:
 
     // Once at start-up, from the stage size (the height is not used).
     static void initializeSizes(double stageWidth, double stageHeight);
-    static int photoItemSize() { return photoItemSize_; }
-    static int distanceBetweenPhotos() { return distanceBetweenPhotos_; }
+    static int photoItemSize();
+    static int distanceBetweenPhotos();
     // The rectangle of cell index (0 top-left to 8 bottom-right), in page coordinates.
     static runtime::Rectangle getBoundsOfIndex(int index);
 
@@ -46,9 +46,6 @@ protected:
 
 private:
     void update();
-
-    static inline int photoItemSize_ = 0;
-    static inline int distanceBetweenPhotos_ = 0;
 
     std::shared_ptr<PhotosListNinePhotosItem> ninePhotosItem_;
     runtime::Subscription pageUpdates_;

@@ -16,7 +16,7 @@ class User;
 class WindowNavigator {
 public:
     // The window of the run, or null (before it is built, and in tests of a lone screen).
-    static WindowNavigator* instance() { return instance_; }
+    static WindowNavigator* instance();
 
     virtual ~WindowNavigator() = default;
 
@@ -34,10 +34,7 @@ public:
     virtual const std::vector<std::shared_ptr<User>>& followedUsers() const = 0;
 
 protected:
-    static void setInstance(WindowNavigator* navigator) { instance_ = navigator; }
-
-private:
-    static inline WindowNavigator* instance_ = nullptr;
+    static void setInstance(WindowNavigator* navigator);
 };
 
 }  // namespace halvane

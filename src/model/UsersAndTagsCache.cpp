@@ -3,27 +3,17 @@
 #include "model/Comment.h"
 #include "model/Tag.h"
 #include "model/User.h"
+#include "runtime/core/AppContext.h"
 
 #include <algorithm>
 
 namespace halvane {
-namespace {
 
-std::unique_ptr<UsersAndTagsCache>& current() {
-    static std::unique_ptr<UsersAndTagsCache> cache;
-    return cache;
-}
+UsersAndTagsCache& UsersAndTagsCache::instance() { return runtime::AppContext::current().get<UsersAndTagsCache>(); }
 
-}  // namespace
-
-UsersAndTagsCache& UsersAndTagsCache::instance() {
-    if (!current()) initInstance();
-    return *current();
-}
-
-void UsersAndTagsCache::initInstance() { current() = std::make_unique<UsersAndTagsCache>(); }
-void UsersAndTagsCache::resetInstance() { current().reset(); }
-bool UsersAndTagsCache::hasInstance() { return current() != nullptr; }
+void UsersAndTagsCache::initInstance() { runtime::AppContext::current().set(std::make_shared<UsersAndTagsCache>()); }
+void UsersAndTagsCache::resetInstance() { runtime::AppContext::current().erase<UsersAndTagsCache>(); }
+bool UsersAndTagsCache::hasInstance() { return runtime::AppContext::current().find<UsersAndTagsCache>() != nullptr; }
 
 void UsersAndTagsCache::clear() {
     users_.clear();

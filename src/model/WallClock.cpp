@@ -1,14 +1,17 @@
 #include "model/WallClock.h"
 
+#include "runtime/core/AppContext.h"
+
 #include <chrono>
 
 namespace halvane {
 namespace {
 
-WallClock::Source& source() {
-    static WallClock::Source current;
-    return current;
-}
+struct WallClockSource {
+    WallClock::Source source;
+};
+
+WallClock::Source& source() { return runtime::AppContext::current().get<WallClockSource>().source; }
 
 }  // namespace
 

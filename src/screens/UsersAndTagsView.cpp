@@ -8,6 +8,7 @@
 #include "model/Tag.h"
 #include "model/User.h"
 #include "model/UsersAndTagsCache.h"
+#include "runtime/core/AppContext.h"
 #include "runtime/display/Stage.h"
 #include "runtime/list/ListItem.h"
 #include "screens/UsersAndTagsViewPhotoStreamsListTitleItemView.h"
@@ -15,6 +16,10 @@
 #include <algorithm>
 
 namespace halvane {
+
+namespace {
+const runtime::AppContext::Reset resetViewsCount([] { UsersAndTagsView::viewsCount = 0; });
+}
 
 UsersAndTagsView::UsersAndTagsView(runtime::TimerScheduler& timers) : timers_(timers) {}
 

@@ -1,5 +1,6 @@
 #include "shell/AppData.h"
 
+#include "runtime/core/AppContext.h"
 #include "runtime/store/LocalDatabase.h"
 #include "runtime/store/SharedObjectStore.h"
 
@@ -11,8 +12,6 @@
 
 namespace halvane {
 namespace {
-
-std::unique_ptr<AppData> theInstance;
 
 // 0 for a time no calendar holds (a damaged store): never the day of today.
 int dayOfMonth(double millis) {
@@ -52,18 +51,18 @@ double AppData::systemNow() {
 }
 
 AppData& AppData::initInstance(std::shared_ptr<runtime::LocalDatabase> database, Now now) {
-    theInstance = std::make_unique<AppData>(std::move(database), std::move(now));
-    return *theInstance;
+    return runtime::AppContext::current().set(std::make_shared<AppData>(std::move(database), std::move(now)));
 }
 
 AppData& AppData::instance() {
-    if (!theInstance) throw std::logic_error("AppData::initInstance has not run");
-    return *theInstance;
+    auto* data = runtime::AppContext::current().find<AppData>();
+    if (!data) throw std::logic_error("AppData::initInstance has not run");
+    return *data;
 }
 
-bool AppData::hasInstance() { return theInstance != nullptr; }
+bool AppData::hasInstance() { return runtime::AppContext::current().find<AppData>() != nullptr; }
 
-void AppData::resetInstance() { theInstance.reset(); }
+void AppData::resetInstance() { runtime::AppContext::current().erase<AppData>(); }
 
 AppData::AppData(std::shared_ptr<runtime::LocalDatabase> database, Now now)
     : store_(std::make_unique<runtime::SharedObjectStore>(std::move(database), std::string(STORE_NAME))),

@@ -4,6 +4,8 @@
 #include "app/Constants.h"
 #include "controls/LoadingBox.h"
 #include "controls/MessageBox.h"
+#include "runtime/core/AppContext.h"
+#include "runtime/core/WhileAlive.h"
 #include "runtime/display/Stage.h"
 #include "runtime/system/PurchaseService.h"
 #include "shell/AppData.h"
@@ -12,21 +14,25 @@ namespace halvane {
 
 namespace {
 
-Contribution::Environment theEnvironment;
-std::unique_ptr<Contribution> theInstance;
+struct ContributionEnvironment {
+    Contribution::Environment environment;
+};
 
 }  // namespace
 
-void Contribution::setEnvironment(Environment environment) { theEnvironment = std::move(environment); }
-
-Contribution& Contribution::getInstance() {
-    if (!theInstance) theInstance = std::make_unique<Contribution>(theEnvironment);
-    return *theInstance;
+void Contribution::setEnvironment(Environment environment) {
+    runtime::AppContext::current().get<ContributionEnvironment>().environment = std::move(environment);
 }
 
-bool Contribution::hasInstance() { return theInstance != nullptr; }
+Contribution& Contribution::getInstance() {
+    auto& context = runtime::AppContext::current();
+    if (auto* contribution = context.find<Contribution>()) return *contribution;
+    return context.set(std::make_shared<Contribution>(context.get<ContributionEnvironment>().environment));
+}
 
-void Contribution::dispose() { theInstance.reset(); }
+bool Contribution::hasInstance() { return runtime::AppContext::current().find<Contribution>() != nullptr; }
+
+void Contribution::dispose() { runtime::AppContext::current().erase<Contribution>(); }
 
 Contribution::Contribution(const Environment& environment)
     : service_(environment.makePurchaseService ? environment.makePurchaseService() : nullptr),
@@ -65,13 +71,9 @@ void Contribution::askForContribution() {
     auto& appData = AppData::instance();
     const bool lastOffer = appData.askedToContributeCount >= Constants::MAX_TIMES_TO_ASK - 1;
     // The box may outlive this object (dispose); its handlers then do nothing.
-    auto whileAlive = [alive = std::weak_ptr(alive_)](auto handler) {
-        return [alive, handler] {
-            if (alive.lock()) handler();
-        };
-    };
-    MessageBox::showMessage(OFFER_MESSAGE, whileAlive([this] { onOK(); }), whileAlive([this] { onCancel(); }), "OK",
-                            lastOffer ? "No" : "Maybe later");
+    const std::weak_ptr<int> alive = alive_;
+    MessageBox::showMessage(OFFER_MESSAGE, runtime::whileAlive(alive, [this] { onOK(); }),
+                            runtime::whileAlive(alive, [this] { onCancel(); }), "OK", lastOffer ? "No" : "Maybe later");
     // Counted at once: an offer left unanswered still counts.
     appData.incrementAskedToContributeCount();
 }

@@ -8,6 +8,7 @@
 #include "controls/MessageBox.h"
 #include "graphics/ImageRepository.h"
 #include "runtime/Application.h"
+#include "runtime/core/AppContext.h"
 #include "runtime/core/Log.h"
 #include "runtime/display/Stage.h"
 #include "runtime/render/Renderer.h"
@@ -19,7 +20,12 @@ namespace halvane {
 
 namespace {
 
-Halvane* theInstance = nullptr;
+// The app of the run, while it lives.
+struct CurrentHalvane {
+    Halvane* app = nullptr;
+};
+
+Halvane*& theInstance() { return runtime::AppContext::current().get<CurrentHalvane>().app; }
 
 // C++ errors carry no number of their own; system errors carry their code.
 int errorID(std::exception_ptr error) {
@@ -34,11 +40,14 @@ int errorID(std::exception_ptr error) {
 
 }  // namespace
 
-Halvane* Halvane::instance() { return theInstance; }
+Halvane* Halvane::instance() {
+    const auto* current = runtime::AppContext::current().find<CurrentHalvane>();
+    return current ? current->app : nullptr;
+}
 
 Halvane::Halvane(HalvaneOptions options)
     : application_(options.services.application), options_(std::move(options)) {
-    theInstance = this;
+    theInstance() = this;
     // Before anything else can fail.
     Analytics::initInstance(options_.analyticsService, options_.analyticsSettings);
     application_.setUncaughtErrorHandler([this](std::exception_ptr error) { onUncaughtError(error); });
@@ -56,7 +65,7 @@ Halvane::~Halvane() {
     mainWindow_.reset();
     AppData::resetInstance();
     Analytics::resetInstance();
-    if (theInstance == this) theInstance = nullptr;
+    if (instance() == this) theInstance() = nullptr;
 }
 
 double Halvane::now() const { return application_.clock().now(); }

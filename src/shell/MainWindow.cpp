@@ -21,6 +21,8 @@
 #include "runtime/Application.h"
 #include "runtime/animation/Juggler.h"
 #include "runtime/animation/Tween.h"
+#include "runtime/core/AppContext.h"
+#include "runtime/core/WhileAlive.h"
 #include "runtime/display/NativeOverlay.h"
 #include "runtime/display/Quad.h"
 #include "runtime/display/Stage.h"
@@ -41,7 +43,12 @@ namespace halvane {
 
 namespace {
 
-MainWindow* theInstance = nullptr;
+// The window of the run, while it lives.
+struct CurrentMainWindow {
+    MainWindow* window = nullptr;
+};
+
+MainWindow*& theInstance() { return runtime::AppContext::current().get<CurrentMainWindow>().window; }
 
 constexpr double LOADING_LABEL_FONT_SIZE = 42;
 constexpr double FEW_MINUTES_LABEL_FONT_SIZE = 20;
@@ -50,16 +57,19 @@ constexpr double USER_VIEW_NEGATIVE_DELAY = 0.25;
 
 }  // namespace
 
-MainWindow* MainWindow::instance() { return theInstance; }
+MainWindow* MainWindow::instance() {
+    const auto* current = runtime::AppContext::current().find<CurrentMainWindow>();
+    return current ? current->window : nullptr;
+}
 
 MainWindow::MainWindow(MainWindowServices services) : services_(std::move(services)) {
-    theInstance = this;
+    theInstance() = this;
     setInstance(this);
     addedToStage_ = addEventListener(runtime::Event::ADDED_TO_STAGE, [this] { onAddedToStage(); });
 }
 
 MainWindow::~MainWindow() {
-    if (theInstance == this) theInstance = nullptr;
+    if (instance() == this) theInstance() = nullptr;
     if (WindowNavigator::instance() == this) setInstance(nullptr);
 }
 
@@ -163,11 +173,11 @@ void MainWindow::resize() {
     UserNameLabelsRepository::instance().resize();
     auto& juggler = services_.application.juggler();
     if (userViewNegativeLater_) juggler.remove(userViewNegativeLater_);
-    userViewNegativeLater_ = juggler.delayCall(whileAlive([this] {
-                                                   userViewNegativeLater_.reset();
-                                                   ensureUserViewNegative();
-                                               }),
-                                               USER_VIEW_NEGATIVE_DELAY);
+    auto build = runtime::whileAlive(weak_from_this(), [this] {
+        userViewNegativeLater_.reset();
+        ensureUserViewNegative();
+    });
+    userViewNegativeLater_ = juggler.delayCall(std::move(build), USER_VIEW_NEGATIVE_DELAY);
 }
 
 void MainWindow::ensureUserViewNegative() {
@@ -329,19 +339,12 @@ void MainWindow::endTransitionLater(std::function<void()> onEnd) {
     // Timed by the window, not by a screen's tween: the tween of a screen disposed midway stops
     // without completing, and the window would ignore every later show and hide. Added after the
     // screens' tweens, it runs in the frame of their last step.
-    transitionEnd_ = services_.application.juggler().delayCall(whileAlive([this, onEnd = std::move(onEnd)] {
-                                                                   transitionEnd_.reset();
-                                                                   onEnd();
-                                                                   inTransition_ = false;
-                                                               }),
-                                                               PHOTO_VIEW_TRANSITION_TIME);
-}
-
-std::function<void()> MainWindow::whileAlive(std::function<void()> callback) {
-    return [self = weak_from_this(), callback = std::move(callback)] {
-        auto alive = self.lock();
-        if (alive && !alive->isDisposed()) callback();
-    };
+    auto end = runtime::whileAlive(weak_from_this(), [this, onEnd = std::move(onEnd)] {
+        transitionEnd_.reset();
+        onEnd();
+        inTransition_ = false;
+    });
+    transitionEnd_ = services_.application.juggler().delayCall(std::move(end), PHOTO_VIEW_TRANSITION_TIME);
 }
 
 void MainWindow::pushSpriteToDisplayStach(const std::shared_ptr<runtime::DisplayObjectContainer>& screen) {
@@ -454,7 +457,7 @@ void MainWindow::dispose() {
         Contribution::dispose();
         prompts_.reset();
     }
-    if (theInstance == this) theInstance = nullptr;
+    if (instance() == this) theInstance() = nullptr;
     if (WindowNavigator::instance() == this) setInstance(nullptr);
 }
 

@@ -169,8 +169,6 @@ private:
     // Ends the transition once its time is over: runs `onEnd`, then takes requests again.
     void endTransitionLater(std::function<void()> onEnd);
     void placeScreen(runtime::DisplayObject& screen, double scale, double alpha) const;
-    // Runs the callback only while the window lives.
-    std::function<void()> whileAlive(std::function<void()> callback);
     void ensureUserViewNegative();
 
     MainWindowServices services_;

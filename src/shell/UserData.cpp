@@ -1,30 +1,26 @@
 #include "shell/UserData.h"
 
+#include "runtime/core/AppContext.h"
 #include "runtime/store/LocalDatabase.h"
 #include "runtime/store/SharedObjectStore.h"
 
 #include <stdexcept>
 
 namespace halvane {
-namespace {
-
-std::unique_ptr<UserData> theInstance;
-
-}  // namespace
 
 UserData& UserData::initInstance(std::shared_ptr<runtime::LocalDatabase> database) {
-    theInstance = std::make_unique<UserData>(std::move(database));
-    return *theInstance;
+    return runtime::AppContext::current().set(std::make_shared<UserData>(std::move(database)));
 }
 
 UserData& UserData::instance() {
-    if (!theInstance) throw std::logic_error("UserData::initInstance has not run");
-    return *theInstance;
+    auto* data = runtime::AppContext::current().find<UserData>();
+    if (!data) throw std::logic_error("UserData::initInstance has not run");
+    return *data;
 }
 
-bool UserData::hasInstance() { return theInstance != nullptr; }
+bool UserData::hasInstance() { return runtime::AppContext::current().find<UserData>() != nullptr; }
 
-void UserData::resetInstance() { theInstance.reset(); }
+void UserData::resetInstance() { runtime::AppContext::current().erase<UserData>(); }
 
 UserData::UserData(std::shared_ptr<runtime::LocalDatabase> database)
     : store_(std::make_unique<runtime::SharedObjectStore>(std::move(database), std::string(STORE_NAME))) {

@@ -3,6 +3,7 @@
 #include "app/Constants.h"
 #include "controls/MessageBox.h"
 #include "runtime/Application.h"
+#include "runtime/core/AppContext.h"
 #include "runtime/core/Log.h"
 #include "runtime/display/NativeOverlay.h"
 #include "runtime/display/Stage.h"
@@ -16,8 +17,6 @@
 namespace halvane {
 
 namespace {
-
-std::unique_ptr<VideoControl> theInstance;
 
 // The app's picture of that name; a plain disc if it is missing, so the player never lacks one.
 runtime::Bitmap assetPicture(const char* name) {
@@ -56,15 +55,18 @@ runtime::Bitmap VideoControl::BufferingImage() { return assetPicture("Buffering.
 runtime::Bitmap VideoControl::PauseImage() { return assetPicture("Pause.png"); }
 
 void VideoControl::initInstance(runtime::Application& application) {
-    theInstance.reset();
-    theInstance = std::make_unique<VideoControl>(application);
+    resetInstance();
+    runtime::AppContext::current().set(std::make_shared<VideoControl>(application));
 }
 
-void VideoControl::resetInstance() { theInstance.reset(); }
+void VideoControl::resetInstance() { runtime::AppContext::current().erase<VideoControl>(); }
 
-VideoControl* VideoControl::instance() { return theInstance.get(); }
+VideoControl* VideoControl::instance() { return runtime::AppContext::current().find<VideoControl>(); }
 
-bool VideoControl::isAnyVideoLoaded() { return theInstance && theInstance->isVideoLoaded(); }
+bool VideoControl::isAnyVideoLoaded() {
+    const auto* control = instance();
+    return control && control->isVideoLoaded();
+}
 
 VideoControl::VideoControl(runtime::Application& application) : application_(application) {
     auto& nativeStage = application_.overlay();
@@ -102,15 +104,13 @@ bool VideoControl::loadVideo(std::string_view movieURL, int videoX, int videoY, 
         MessageBox::showMessage(NOT_AVAILABLE_MESSAGE, {}, {}, "OK", "");
         return false;
     }
-    if (!isClosed_) closeVideo();
+    if (!isClosed()) closeVideo();
 
-    isClosed_ = false;
+    state_ = State::Waiting;
     videoX_ = videoX;
     videoY_ = videoY;
     videoWidth_ = videoWidth;
     videoHeight_ = videoHeight;
-    isStreamPlaying = false;
-    isStreamPaused = false;
     openedInFrame_ = application_.frameCount();
 
     stream_ = std::move(stream);
@@ -208,14 +208,14 @@ void VideoControl::bufferingFrameStep() {
 // --- taps, keys and the stream's reports ----------------------------------------------------------
 
 void VideoControl::onClick(const runtime::NativeClickEvent& click) {
-    if (isClosed_ || application_.frameCount() == openedInFrame_) return;
+    if (isClosed() || application_.frameCount() == openedInFrame_) return;
     const double x = click.stageX(), y = click.stageY();
     const bool inside = x > videoX_ && x < videoX_ + videoWidth_ && y > videoY_ && y < videoY_ + videoHeight_;
     if (!inside) return closeVideo();
-    if (isStreamPlaying) {
+    if (state_ == State::Playing) {
         stream_->pause();
         pauseImage_->visible = true;
-    } else if (isStreamPaused) {
+    } else if (state_ == State::Paused) {
         stream_->resume();
         pauseImage_->visible = false;
     } else {
@@ -256,18 +256,16 @@ VideoControl::Reaction VideoControl::reactionTo(runtime::VideoStreamStatus statu
 }
 
 void VideoControl::onStreamStatus(runtime::VideoStreamStatus status, const std::string& detail) {
+    // A report that comes while the player closes leaves it closing.
+    const bool open = state_ == State::Waiting || state_ == State::Playing || state_ == State::Paused;
     switch (reactionTo(status)) {
         case Reaction::Playing:
         case Reaction::SeekDone:
-            isStreamPlaying = true;
+        case Reaction::Resumed:
+            if (open) state_ = State::Playing;
             break;
         case Reaction::Paused:
-            isStreamPlaying = false;
-            isStreamPaused = true;
-            break;
-        case Reaction::Resumed:
-            isStreamPlaying = true;
-            isStreamPaused = false;
+            if (open) state_ = State::Paused;
             break;
         case Reaction::StartBuffering:
             startBuffering();
@@ -276,16 +274,15 @@ void VideoControl::onStreamStatus(runtime::VideoStreamStatus status, const std::
             stopBuffering();
             break;
         case Reaction::ConnectionClosed:
-            isStreamPlaying = false;
+            // A paused stream stays paused: a tap resumes it.
+            if (state_ == State::Playing) state_ = State::Waiting;
             break;
         case Reaction::Ended:
-            isStreamPlaying = false;
             closeVideo();
             break;
         case Reaction::Failed:
             runtime::log::debug("Problem with the video: " + std::string(runtime::describe(status)) +
                                 (detail.empty() ? "" : " (" + detail + ")"));
-            isStreamPlaying = false;
             closeVideo();
             break;
         case Reaction::Nothing:
@@ -294,8 +291,8 @@ void VideoControl::onStreamStatus(runtime::VideoStreamStatus status, const std::
 }
 
 void VideoControl::closeVideo() {
-    if (isClosed_ || isClosing_) return;
-    isClosing_ = true;
+    if (state_ == State::Closed || state_ == State::Closing) return;
+    state_ = State::Closing;
 
     stopBuffering();
     pauseImage_->visible = false;
@@ -323,8 +320,7 @@ void VideoControl::closeVideo() {
     renderer.setGpuLayerVisible(true);
     application_.stage().setTouchable(true);
 
-    isClosing_ = false;
-    isClosed_ = true;
+    state_ = State::Closed;
     dispatchEventWith(VIDEO_CLOSED);
 }
 

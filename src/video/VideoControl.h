@@ -49,10 +49,15 @@ public:
     explicit VideoControl(runtime::Application& application);
     ~VideoControl() override;
 
+    // Where the player is: closed; open and waiting for the stream to play (before it starts, and
+    // after its connection closed: a tap inside restarts it); playing; paused; closing.
+    enum class State { Closed, Waiting, Playing, Paused, Closing };
+    State state() const { return state_; }
+
     // True from a successful loadVideo until the next close.
     bool isVideoLoaded() const { return stream_ != nullptr; }
-    bool isStreamPlaying = false;
-    bool isStreamPaused = false;
+    bool isStreamPlaying() const { return state_ == State::Playing; }
+    bool isStreamPaused() const { return state_ == State::Paused; }
 
     // True when playback started; false (the player stays closed, a message says why) when the
     // device cannot show video. A player already open is closed first.
@@ -66,7 +71,7 @@ public:
     static Reaction reactionTo(runtime::VideoStreamStatus status);
 
     bool isVideoAvailable() const { return isVideoAvailable_; }
-    bool isClosed() const { return isClosed_; }
+    bool isClosed() const { return state_ == State::Closed; }
     bool isBuffering() const { return isBuffering_; }
     double bufferingImageAngle() const { return bufferingImageAngle_; }
     runtime::Rectangle videoRectangle() const;
@@ -88,15 +93,16 @@ private:
     void bufferingFrameStep();
 
     runtime::Application& application_;
+    // The device's, whatever the player does.
     bool isVideoAvailable_ = false;
-    bool isClosing_ = false;
-    bool isClosed_ = true;
+    State state_ = State::Closed;
     std::shared_ptr<runtime::VideoStream> stream_;
     runtime::VideoPlane* videoPlane_ = nullptr;
     int videoX_ = 0, videoY_ = 0, videoWidth_ = 0, videoHeight_ = 0;
     std::shared_ptr<runtime::NativeBitmap> nativeStageOverlay_;
     std::shared_ptr<runtime::NativeBitmap> pauseImage_;
     std::shared_ptr<runtime::NativeBitmap> bufferingImage_;
+    // The indicator's: the stream may buffer while it waits or plays.
     bool isBuffering_ = false;
     double bufferingImageAngle_ = 0;
     double bufferingImageScale_ = 1;

@@ -75,7 +75,6 @@ protected:
         app.app().setVideoService(std::move(videoService));
         VideoControl::initInstance(app.app());
         MessageBox::setStage(std::static_pointer_cast<runtime::Stage>(stage().shared_from_this()));
-        ScrollingManager::isMainListScrolling = ScrollingManager::isSmallListScrolling = false;
         PhotoStreamView::viewsCount = PhotoStreamView::nineViewUsagesCount = PhotoStreamView::videoViewsCount = 0;
         // Each turn of the event loop is one frame of the app.
         fx.addPump([this] { app.nextFrame(); });
@@ -88,7 +87,6 @@ protected:
         UserNameLabelsRepository::resetInstance();
         ImageRepository::resetInstance();
         UsersAndTagsCache::resetInstance();
-        ScrollingManager::isMainListScrolling = ScrollingManager::isSmallListScrolling = false;
         InstagramTest::TearDown();
     }
     runtime::Stage& stage() { return app.stage(); }

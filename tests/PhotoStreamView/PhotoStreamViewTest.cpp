@@ -8,6 +8,7 @@
 #include "lists/PlayVideoButton.h"
 #include "runtime/animation/Juggler.h"
 #include "runtime/events/KeyboardEvent.h"
+#include "support/TreeQueries.h"
 
 #include <cmath>
 
@@ -137,6 +138,11 @@ TEST_F(PhotoStreamViewTest, PlayButtonAsksThePlayerAndAnyOtherTapOfTheVideoZooms
     EXPECT_FALSE(view->inTransition());
     ASSERT_FALSE(MessageBox::openMessageBoxes().empty());
     EXPECT_EQ(MessageBox::openMessageBoxes().back()->label()->getText(), "Video is not available on your device");
+    // The user dismisses the notice.
+    app.nextFrame();
+    const auto ok = test::centerOnStage(*MessageBox::openMessageBoxes().back()->okButton());
+    app.tap(ok.x, ok.y);
+    EXPECT_TRUE(MessageBox::openMessageBoxes().empty());
 
     PhotosListClickEvent elsewhere(PhotosListClickEvent::CLICK, user, video, std::make_shared<runtime::Image>(nullptr));
     view->photosList()->dispatchEvent(elsewhere);

@@ -67,12 +67,10 @@ protected:
         UserNameLabelsRepository::initInstance(*stage);
         UserNameLabelsRepository::instance().resize();
         PhotosListNinePhotosItemView::initializeSizes(540, 960);
-        ScrollingManager::isMainListScrolling = ScrollingManager::isSmallListScrolling = false;
     }
     void TearDown() override {
         stage->removeChildren(0, -1, true);
         UserNameLabelsRepository::resetInstance();
-        ScrollingManager::isMainListScrolling = ScrollingManager::isSmallListScrolling = false;
         ImageRepositoryFixture::TearDown();
     }
 

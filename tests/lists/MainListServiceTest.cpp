@@ -33,7 +33,6 @@ protected:
         ImageRepository::instance().buildNegativeBackgroundTexture();
         UserNameLabelsRepository::initInstance(stage());
         UserNameLabelsRepository::instance().resize();
-        ScrollingManager::isMainListScrolling = ScrollingManager::isSmallListScrolling = false;
 
         auto background = stage().addChild(std::make_shared<runtime::Quad>(540, 960));
         background->setVertexColor(0, 0xFFFFFF);
@@ -53,7 +52,6 @@ protected:
         stage().removeChildren(0, -1, true);
         UserNameLabelsRepository::resetInstance();
         ImageRepository::resetInstance();
-        ScrollingManager::isMainListScrolling = ScrollingManager::isSmallListScrolling = false;
         InstagramTest::TearDown();
     }
     runtime::Stage& stage() { return app.stage(); }
@@ -122,7 +120,7 @@ TEST_F(MainListServiceTest, StripsOfTheFollowedAccountsScrollAndPage) {
     EXPECT_TRUE(list->isScrolling());
     settle();
     EXPECT_GT(list->verticalScrollPosition(), 600);
-    EXPECT_FALSE(ScrollingManager::isMainListScrolling);
+    EXPECT_FALSE(ScrollingManager::isMainListScrolling());
     screenshot("after-fling");
 
     // Back to the top, then the first strip dragged to its end: the next page arrives.

@@ -318,20 +318,20 @@ TEST_F(PhotoStreamsListTest, ResetWhileHiddenAndLoadUsersKeepTheVerticalPosition
 TEST_F(PhotoStreamsListTest, VerticalDragWaitsForAScrollingStrip) {
     addUsers(10);
     InputDriver input(*stage);
-    ScrollingManager::isSmallListScrolling = true;
+    auto stripScrolls = ScrollingManager::hold(ScrollingManager::List::Small);
     input.drag({270, 700}, {270, 300}, 10);
     EXPECT_EQ(list->verticalScrollPosition(), 0);
-    EXPECT_FALSE(ScrollingManager::isMainListScrolling);
+    EXPECT_FALSE(ScrollingManager::isMainListScrolling());
 
-    ScrollingManager::isSmallListScrolling = false;
+    stripScrolls.release();
     input.press(270, 700);
     for (int i = 1; i <= 10; ++i) input.moveTo(270, 700 - 40 * i);
     EXPECT_GT(list->verticalScrollPosition(), 0);
-    EXPECT_TRUE(ScrollingManager::isMainListScrolling);
+    EXPECT_TRUE(ScrollingManager::isMainListScrolling());
     input.release(270, 300);
     frames(300);
     EXPECT_FALSE(list->isScrolling());
-    EXPECT_FALSE(ScrollingManager::isMainListScrolling);
+    EXPECT_FALSE(ScrollingManager::isMainListScrolling());
 }
 
 TEST_F(PhotoStreamsListTest, WheelScrollsTheListOrTheStripUnderThePointer) {

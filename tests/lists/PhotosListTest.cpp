@@ -265,16 +265,16 @@ TEST_F(PhotosListTest, RowScrollsSetAndClearTheSmallListFlag) {
     list->loadPhotoStream(user("ten", 10));
     stage->validate();
     list->scrollToPosition(200, 0, 0.5);
-    EXPECT_TRUE(ScrollingManager::isSmallListScrolling);
+    EXPECT_TRUE(ScrollingManager::isSmallListScrolling());
     frames(60);
-    EXPECT_FALSE(ScrollingManager::isSmallListScrolling);
+    EXPECT_FALSE(ScrollingManager::isSmallListScrolling());
 
     // While the main list scrolls, a row does not start.
-    ScrollingManager::isMainListScrolling = true;
+    auto mainListScrolls = ScrollingManager::hold(ScrollingManager::List::Main);
     list->scrollToPosition(400, 0, 0.5);
     EXPECT_FALSE(list->isScrolling());
-    EXPECT_FALSE(ScrollingManager::isSmallListScrolling);
-    EXPECT_TRUE(ScrollingManager::isMainListScrolling);
+    EXPECT_FALSE(ScrollingManager::isSmallListScrolling());
+    EXPECT_TRUE(ScrollingManager::isMainListScrolling());
 }
 
 // A strip on the stage at (0, 100), untilted, with the stand-in's stream.
@@ -360,9 +360,9 @@ TEST_F(NegativeTest, TapsOnCellsReachTheWindowButDragsAndMainListScrollsDoNot) {
     EXPECT_EQ(clicked[0], nullptr);
     EXPECT_EQ(clicked[1], stream->getPhotos()[0]);
 
-    ScrollingManager::isMainListScrolling = true;
+    auto mainListScrolls = ScrollingManager::hold(ScrollingManager::List::Main);
     input.tap(cell + 7 + cell / 2, y);
-    ScrollingManager::isMainListScrolling = false;
+    mainListScrolls.release();
     input.drag({400, y}, {100, y}, 10);
     EXPECT_EQ(strips.size(), 2u);
     EXPECT_GT(negative->getHorizontalScrollPosition(), 0);

@@ -6,6 +6,7 @@
 #include "graphics/UserNameLabelsRepository.h"
 #include "lists/PhotosListNinePhotosItemView.h"
 #include "model/UsersAndTagsCache.h"
+#include "runtime/core/AppContext.h"
 #include "support/RunUntil.h"
 
 namespace halvane::test {
@@ -25,11 +26,9 @@ ViewServices::ViewServices(runtime::HttpClient& http, runtime::TaskQueue& tasks,
 }
 
 ViewServices::~ViewServices() {
+    // The labels leave the stage first; then everything app-wide ends with the context.
     UserNameLabelsRepository::resetInstance();
-    ImageRepository::resetInstance();
-    UsersAndTagsCache::resetInstance();
-    Analytics::resetInstance();
-    Constants::reset();
+    runtime::AppContext::current().clear();
 }
 
 }  // namespace halvane::test

@@ -194,8 +194,8 @@ TEST_F(VideoControlTest, EveryStatusLeadsToTheStateAndActionItNames) {
         report(Status::PlayStart);
         report(Status::BufferFull);
         report(c.status);
-        EXPECT_EQ(control->isStreamPlaying, c.playing);
-        EXPECT_EQ(control->isStreamPaused, c.paused);
+        EXPECT_EQ(control->isStreamPlaying(), c.playing);
+        EXPECT_EQ(control->isStreamPaused(), c.paused);
         EXPECT_EQ(control->isBuffering(), c.buffering);
         EXPECT_EQ(control->isClosed(), c.closes);
         EXPECT_EQ(closedCount, c.closes ? 1 : 0);
@@ -220,7 +220,7 @@ TEST_F(VideoControlTest, TapsInsidePauseResumeAndRestartWhileTheBorderAndOutside
     EXPECT_EQ(stream().calls.back(), "resume");
     EXPECT_FALSE(control->pauseImage()->visible);
     report(Status::Resumed);
-    EXPECT_TRUE(control->isStreamPlaying);
+    EXPECT_TRUE(control->isStreamPlaying());
     EXPECT_EQ(closedCount, 0);
 
     const std::pair<double, double> closingTaps[] = {

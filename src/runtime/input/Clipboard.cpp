@@ -1,5 +1,7 @@
 #include "runtime/input/Clipboard.h"
 
+#include "runtime/core/AppContext.h"
+
 #include <SDL.h>
 
 namespace halvane::runtime {
@@ -7,10 +9,11 @@ namespace {
 
 bool hasSystemClipboard() { return SDL_WasInit(SDL_INIT_VIDEO) != 0; }
 
-std::string& ownClipboard() {
-    static std::string text;
-    return text;
-}
+struct OwnClipboard {
+    std::string text;
+};
+
+std::string& ownClipboard() { return AppContext::current().get<OwnClipboard>().text; }
 
 }  // namespace
 

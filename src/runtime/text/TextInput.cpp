@@ -1,5 +1,6 @@
 #include "runtime/text/TextInput.h"
 
+#include "runtime/core/AppContext.h"
 #include "runtime/display/Image.h"
 #include "runtime/display/Quad.h"
 #include "runtime/display/Stage.h"
@@ -21,10 +22,11 @@
 namespace halvane::runtime {
 namespace {
 
-std::weak_ptr<TextInput>& focusedInput() {
-    static std::weak_ptr<TextInput> input;
-    return input;
-}
+struct FocusedInput {
+    std::weak_ptr<TextInput> input;
+};
+
+std::weak_ptr<TextInput>& focusedInput() { return AppContext::current().get<FocusedInput>().input; }
 
 double pixels(int pangoUnits) { return double(pangoUnits) / PANGO_SCALE; }
 

@@ -1,5 +1,6 @@
 #include "service/v1/Instagram.h"
 
+#include "runtime/core/AppContext.h"
 #include "runtime/core/Log.h"
 #include "runtime/core/TaskQueue.h"
 #include "runtime/net/HttpEvents.h"
@@ -19,8 +20,6 @@
 namespace halvane {
 
 namespace {
-
-std::unique_ptr<Instagram> theInstance;
 
 constexpr std::string_view ACCESS_TOKEN_MARK = "access_token=";
 
@@ -58,17 +57,18 @@ struct Instagram::Impl {
 // --- instance -------------------------------------------------------------------------------------
 
 Instagram& Instagram::instance() {
-    if (!theInstance) throw std::logic_error("Instagram::initInstance has not run");
-    return *theInstance;
+    auto* instagram = runtime::AppContext::current().find<Instagram>();
+    if (!instagram) throw std::logic_error("Instagram::initInstance has not run");
+    return *instagram;
 }
 
 void Instagram::initInstance(InstagramDependencies deps) {
-    theInstance.reset();
-    theInstance = std::make_unique<Instagram>(std::move(deps));
+    resetInstance();
+    runtime::AppContext::current().set(std::make_shared<Instagram>(std::move(deps)));
 }
 
-void Instagram::resetInstance() { theInstance.reset(); }
-bool Instagram::hasInstance() { return theInstance != nullptr; }
+void Instagram::resetInstance() { runtime::AppContext::current().erase<Instagram>(); }
+bool Instagram::hasInstance() { return runtime::AppContext::current().find<Instagram>() != nullptr; }
 
 Instagram::Instagram(InstagramDependencies deps) : impl_(std::make_unique<Impl>(std::move(deps))) {
     if (auto error = impl_->deps.settings.validationError()) throw std::invalid_argument(*error);
