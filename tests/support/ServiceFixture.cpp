@@ -57,8 +57,15 @@ void ServiceFixture::runFor(std::chrono::milliseconds duration) {
 }
 
 bool ServiceFixture::runUntilIdle(std::chrono::milliseconds timeout) {
-    // A transfer that ends posts its answer before it stops counting.
-    return runUntil([this] { return http.activeTransfers() == 0 && tasks.empty(); }, timeout);
+    const auto until = Clock::now() + timeout;
+    while (true) {
+        tasks.drain();
+        // A transfer that ends posts its answer before it stops counting. A cancelled one posts
+        // nothing and wakes no one, so the loop looks again every few milliseconds.
+        if (http.activeTransfers() == 0 && tasks.empty()) return true;
+        if (Clock::now() >= until) return false;
+        turn(std::min(until, Clock::now() + std::chrono::milliseconds(2)));
+    }
 }
 
 std::vector<photoservice::RequestRecord> ServiceFixture::requests(std::string_view pathPrefix) const {
