@@ -31,7 +31,7 @@ bool isEmptyMark(const UserData& userData) { return userData.newestPhotoCreatedT
 // Newer by time; of one second, the later id (the one the service lists first).
 bool isNewerThanMark(const Photo& photo, const UserData& userData) {
     if (photo.createdTime != userData.newestPhotoCreatedTime) return photo.createdTime > userData.newestPhotoCreatedTime;
-    return photo.id != userData.newestPhotoID && isNewerMediaID(photo.id, userData.newestPhotoID);
+    return photo.id != userData.newestPhotoID && backend().isNewer(photo.id, userData.newestPhotoID);
 }
 
 bool setMarkIfNewer(const std::shared_ptr<Photo>& photo, UserData& userData) {
@@ -132,8 +132,10 @@ void RefreshCycle::refresh() {
 void RefreshCycle::requestFollows(std::optional<Cursor> cursor) {
     backend().following(
         std::move(cursor),
-        ofThisCycle<const Page<AccountRef>&>([](RefreshCycle& self, const Page<AccountRef>& page) { self.onFollowsLoaded(page); }),
-        ofThisCycle<const ServiceError&>([](RefreshCycle& self, const ServiceError& failure) { self.onServiceError(&failure); }));
+        ofThisCycle<const Page<AccountRef>&>(
+            [](RefreshCycle& self, const Page<AccountRef>& page) { self.onFollowsLoaded(page); }),
+        ofThisCycle<const ServiceError&>(
+            [](RefreshCycle& self, const ServiceError& failure) { self.onServiceError(&failure); }));
 }
 
 void RefreshCycle::onFollowsLoaded(const Page<AccountRef>& page) {
@@ -264,8 +266,10 @@ void RefreshCycle::loadFeed() {
 void RefreshCycle::requestFeedPage(std::optional<Cursor> cursor) {
     backend().homeFeed(
         std::move(cursor),
-        ofThisCycle<const Page<PostRecord>&>([](RefreshCycle& self, const Page<PostRecord>& page) { self.onFeedLoaded(page); }),
-        ofThisCycle<const ServiceError&>([](RefreshCycle& self, const ServiceError& failure) { self.onServiceError(&failure); }));
+        ofThisCycle<const Page<PostRecord>&>(
+            [](RefreshCycle& self, const Page<PostRecord>& page) { self.onFeedLoaded(page); }),
+        ofThisCycle<const ServiceError&>(
+            [](RefreshCycle& self, const ServiceError& failure) { self.onServiceError(&failure); }));
 }
 
 void RefreshCycle::onFeedLoaded(const Page<PostRecord>& page) {
@@ -381,7 +385,8 @@ bool RefreshCycle::isNewPage(const std::string& page) {
 // --- reports of the client and the image repository -----------------------------------------------
 
 void RefreshCycle::onServiceError(const ServiceError* error) {
-    if (error && Analytics::hasInstance()) Analytics::instance().logEvent(INSTAGRAM_ERROR_EVENT, {{"Error", error->report}});
+    if (error && Analytics::hasInstance())
+        Analytics::instance().logEvent(INSTAGRAM_ERROR_EVENT, {{"Error", error->report}});
     host_.stopLoadingAnimation();
     refreshEnded();
     MessageBox::showMessage(CONNECTION_ERROR_MESSAGE, {}, {}, "OK", "");
