@@ -14,6 +14,7 @@
 #include "lists/Negative.h"
 #include "lists/PhotoStreamsList.h"
 #include "lists/PhotosListClickEvent.h"
+#include "lists/MainUsersList.h"
 #include "lists/PhotosListNinePhotosItemView.h"
 #include "model/StoredUsersReader.h"
 #include "model/User.h"
@@ -108,7 +109,7 @@ void MainWindow::onAddedToStage() {
                              services_.application.tasks(), services_.createWebView, services_.closeBar,
                              [stage = &stage] { return runtime::Point{stage->stageWidth(), stage->stageHeight()}; }});
     // Listens to the client's notices and the repository's "ImageDeleted".
-    refreshCycle_ = std::make_shared<RefreshCycle>(*this);
+    refreshCycle_ = std::make_shared<RefreshCycle>(static_cast<RefreshHost&>(*this));
     refreshCycle_->listen();
     users.clear();
     initBackground();
@@ -401,6 +402,18 @@ void MainWindow::askUserForStuff() {
 
 void MainWindow::askUserToLike() {
     if (prompts_) prompts_->askUserToLike();
+}
+
+MainUsersList* MainWindow::mainUsersList() { return dynamic_cast<MainUsersList*>(list_.get()); }
+
+void MainWindow::onRefreshStart() {
+    isLoading = true;
+    dispatchEventWith(REFRESH_START);
+}
+
+void MainWindow::onRefreshEnd() {
+    isLoading = false;
+    dispatchEventWith(REFRESH_END);
 }
 
 void MainWindow::onActivate() {

@@ -4,6 +4,7 @@
 #include "runtime/display/DisplayObjectContainer.h"
 #include "runtime/events/EventDispatcher.h"
 #include "service/v1/InstagramSettings.h"
+#include "shell/RefreshHost.h"
 
 #include <filesystem>
 #include <functional>
@@ -27,6 +28,7 @@ class WebView;
 namespace halvane {
 
 class FTELabel;
+class MainUsersList;
 class Photo;
 class Prompts;
 class PhotoStream;
@@ -56,7 +58,7 @@ struct MainWindowServices {
 // the stack of screens pushed over it with a zoom-and-fade transition. Added to the stage, it
 // creates the app's services in their fixed order; once the image repository is ready it shows
 // the list and hands over to the refresh cycle.
-class MainWindow : public runtime::DisplayObjectContainer, public WindowNavigator {
+class MainWindow : public runtime::DisplayObjectContainer, public WindowNavigator, public RefreshHost {
 public:
     static constexpr std::string_view REFRESH_START = "refreshStart";
     static constexpr std::string_view REFRESH_END = "refreshEnd";
@@ -113,10 +115,10 @@ public:
 
     // --- loading screen ---------------------------------------------------------------------------
     // Shows the loading screen and starts its glow, unless it is already shown.
-    void startLoadingAnimation(bool isFirstLogin);
-    void stopLoadingAnimation();
+    void startLoadingAnimation(bool isFirstLogin) override;
+    void stopLoadingAnimation() override;
     // 0 to 1; the bar grows from its left end.
-    void setLoadingProgressBarValue(double value);
+    void setLoadingProgressBarValue(double value) override;
 
     const std::shared_ptr<runtime::Quad>& background() const { return background_; }
     const std::shared_ptr<runtime::DisplayObjectContainer>& loadingSprite() const { return loadingSprite_; }
@@ -141,12 +143,19 @@ public:
     // Null before the start-up wiring.
     RefreshCycle* refreshCycle() const { return refreshCycle_.get(); }
     // The prompt test, after every refresh that reached the list; and the share prompt.
-    void askUserForStuff();
+    void askUserForStuff() override;
     void askUserToLike();
 
     // The persisted users ("UserData").
     void loadUsersFromUserData();
-    void saveUsersToUserData();
+    void saveUsersToUserData() override;
+
+    // What the refresh cycle reaches: the users, the main list when it offers strips, and the
+    // notices of a cycle's start and end (isLoading follows them).
+    std::vector<std::shared_ptr<User>>& usersToRefresh() override { return users; }
+    MainUsersList* mainUsersList() override;
+    void onRefreshStart() override;
+    void onRefreshEnd() override;
 
     // Ends the run of the window: its animations stop and the services its start-up created are
     // released, last created first.

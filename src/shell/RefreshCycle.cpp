@@ -13,7 +13,8 @@
 #include "model/UsersAndTagsCache.h"
 #include "runtime/core/Log.h"
 #include "service/PhotoBackend.h"
-#include "shell/MainWindow.h"
+#include "shell/FollowMerge.h"
+#include "shell/RefreshHost.h"
 #include "shell/UserData.h"
 
 #include <algorithm>
@@ -30,7 +31,7 @@ bool isEmptyMark(const UserData& userData) { return userData.newestPhotoCreatedT
 // Newer by time; of one second, the later id (the one the service lists first).
 bool isNewerThanMark(const Photo& photo, const UserData& userData) {
     if (photo.createdTime != userData.newestPhotoCreatedTime) return photo.createdTime > userData.newestPhotoCreatedTime;
-    return photo.id != userData.newestPhotoID && isNewerMediaID(photo.id, userData.newestPhotoID);
+    return photo.id != userData.newestPhotoID && backend().isNewer(photo.id, userData.newestPhotoID);
 }
 
 bool setMarkIfNewer(const std::shared_ptr<Photo>& photo, UserData& userData) {
@@ -42,7 +43,7 @@ bool setMarkIfNewer(const std::shared_ptr<Photo>& photo, UserData& userData) {
 
 }  // namespace
 
-RefreshCycle::RefreshCycle(MainWindow& window) : window_(window) {}
+RefreshCycle::RefreshCycle(RefreshHost& host) : host_(host) {}
 
 RefreshCycle::~RefreshCycle() = default;
 
@@ -50,7 +51,7 @@ template <class... Args, class F>
 std::function<void(Args...)> RefreshCycle::ofThisCycle(F body) {
     return [weak = weak_from_this(), generation = generation_, body = std::move(body)](Args... args) {
         auto self = weak.lock();
-        if (!self || !self->running_ || self->generation_ != generation) return;
+        if (!self || !self->isRunning() || self->generation_ != generation) return;
         body(*self, std::forward<Args>(args)...);
     };
 }
@@ -82,43 +83,41 @@ void RefreshCycle::listen() {
 void RefreshCycle::dispose() {
     subscriptions_.clear();
     loadingUsers_.clear();
-    running_ = false;
+    phase_ = Phase::Idle;
     ++generation_;
 }
 
-MainUsersList* RefreshCycle::list() const { return dynamic_cast<MainUsersList*>(window_.list().get()); }
+std::vector<std::shared_ptr<User>>& RefreshCycle::users() { return host_.usersToRefresh(); }
 
 // --- start and end --------------------------------------------------------------------------------
 
-void RefreshCycle::refreshStarted() {
+void RefreshCycle::refreshStarted(Phase phase) {
     // Whatever the cycle before was waiting for is no longer wanted.
     ++generation_;
-    running_ = true;
+    phase_ = phase;
     loadingUsers_.clear();
-    window_.isLoading = true;
-    if (!backend().isLoggedIn()) window_.startLoadingAnimation(UserData::instance().isFirstLogIn);
-    window_.dispatchEventWith(MainWindow::REFRESH_START);
+    if (!backend().isLoggedIn()) host_.startLoadingAnimation(UserData::instance().isFirstLogIn);
+    host_.onRefreshStart();
 }
 
 void RefreshCycle::refreshEnded() {
     ++generation_;
-    running_ = false;
+    phase_ = Phase::Idle;
     loadingUsers_.clear();
-    window_.isLoading = false;
-    window_.dispatchEventWith(MainWindow::REFRESH_END);
+    host_.onRefreshEnd();
 }
 
 void RefreshCycle::loginToInstagram() {
-    refreshStarted();
+    refreshStarted(Phase::LoggingIn);
     backend().login();
 }
 
 void RefreshCycle::refresh() {
-    refreshStarted();
+    refreshStarted(Phase::ReadingFollows);
     backend().allowRelogin();
     requestedPages_.clear();
     UsersAndTagsCache::instance().clear();
-    for (const auto& user : window_.users) user->markRefreshNeeded();
+    for (const auto& user : users()) user->markRefreshNeeded();
     if (!backend().isLoggedIn()) {
         loginToInstagram();
         return;
@@ -133,8 +132,10 @@ void RefreshCycle::refresh() {
 void RefreshCycle::requestFollows(std::optional<Cursor> cursor) {
     backend().following(
         std::move(cursor),
-        ofThisCycle<const Page<AccountRef>&>([](RefreshCycle& self, const Page<AccountRef>& page) { self.onFollowsLoaded(page); }),
-        ofThisCycle<const ServiceError&>([](RefreshCycle& self, const ServiceError& failure) { self.onServiceError(&failure); }));
+        ofThisCycle<const Page<AccountRef>&>(
+            [](RefreshCycle& self, const Page<AccountRef>& page) { self.onFollowsLoaded(page); }),
+        ofThisCycle<const ServiceError&>(
+            [](RefreshCycle& self, const ServiceError& failure) { self.onServiceError(&failure); }));
 }
 
 void RefreshCycle::onFollowsLoaded(const Page<AccountRef>& page) {
@@ -149,75 +150,52 @@ void RefreshCycle::onFollowsLoaded(const Page<AccountRef>& page) {
 }
 
 void RefreshCycle::syncWithInstagram() {
-    auto& users = window_.users;
-    // Records without an id name no account; a repeated id (pages that shifted while being read)
-    // would make two strips of one account.
-    struct Record {
-        std::string id;
-        const AccountRef* account;
-    };
-    std::vector<Record> follows;
-    follows.reserve(follows_.size());
-    for (const auto& account : follows_)
-        if (!account.id.empty()) follows.push_back({account.id, &account});
-    // Ids compare as texts, character by character ("123" before "45"), in the sorts and the walk.
-    std::stable_sort(follows.begin(), follows.end(), [](const Record& a, const Record& b) { return a.id < b.id; });
-    follows.erase(std::unique(follows.begin(), follows.end(), [](const Record& a, const Record& b) { return a.id == b.id; }),
-                  follows.end());
-    std::stable_sort(users.begin(), users.end(), [](const auto& a, const auto& b) { return a->id < b->id; });
-
-    std::size_t i = 0;
-    while (i < follows.size()) {
-        const Record& record = follows[i];
-        if (i >= users.size()) {
-            users.push_back(User::fromAccount(*record.account));
-            ++i;
-        } else if (record.id == users[i]->id) {
-            users[i]->userName = record.account->userName;
-            users[i]->profilePictureURL = record.account->avatarURL;
-            ++i;
-        } else if (record.id > users[i]->id) {
-            users.erase(users.begin() + std::ptrdiff_t(i));
-        } else {
-            users.insert(users.begin() + std::ptrdiff_t(i), User::fromAccount(*record.account));
-            ++i;
+    auto& users = this->users();
+    std::vector<std::string> userIDs;
+    userIDs.reserve(users.size());
+    for (const auto& user : users) userIDs.push_back(user->id);
+    std::vector<std::shared_ptr<User>> merged;
+    for (const MergedUser& entry : mergeFollows(userIDs, follows_)) {
+        const AccountRef& account = follows_[entry.follow];
+        if (!entry.kept) {
+            merged.push_back(User::fromAccount(account));
+            continue;
         }
+        const auto& user = users[*entry.kept];
+        user->userName = account.userName;
+        user->profilePictureURL = account.avatarURL;
+        merged.push_back(user);
     }
-    if (users.size() > follows.size()) users.resize(follows.size());
+    users = std::move(merged);
     follows_.clear();
 
-    if (lastNewestPhotoID_) {
+    if (markBeforeReload_) {
         // After a full reload: photos newer than the mark known before it show as new.
-        for (const auto& user : users) user->newestLocalPhotoCreatedTime = lastNewestPhotoCreatedTime_;
-        lastNewestPhotoID_.reset();
-        lastNewestPhotoCreatedTime_ = 0;
+        for (const auto& user : users) user->newestLocalPhotoCreatedTime = markBeforeReload_->createdTime;
+        markBeforeReload_.reset();
     }
-    loadsMoveTheMark_ = isEmptyMark(UserData::instance());
-    newestLoadedPhoto_.reset();
-    userToLoadIndex_ = 0;
-    encounteredErrorWhileLoadingNewUsers_ = false;
-    currentlyLoadingNewUsersCount_ = 0;
+    phase_ = Phase::LoadingNewUsers;
+    newUsers_ = NewUsersLoad{};
+    newUsers_.movesTheMark = isEmptyMark(UserData::instance());
     loadNewUsers();
 }
 
 // --- photos of new users --------------------------------------------------------------------------
 
 void RefreshCycle::loadNewUsers() {
-    auto& users = window_.users;
+    auto& users = this->users();
+    auto& next = newUsers_.next;
     while (true) {
-        if (!users.empty()) window_.setLoadingProgressBarValue(double(userToLoadIndex_) / double(users.size()));
+        if (!users.empty()) host_.setLoadingProgressBarValue(double(next) / double(users.size()));
         // A user already loading was met again when a follow made elsewhere shifted the users.
-        while (userToLoadIndex_ < users.size() &&
-               (users[userToLoadIndex_]->wasLoaded || loadingUsers_.contains(users[userToLoadIndex_].get())))
-            ++userToLoadIndex_;
+        while (next < users.size() && (users[next]->wasLoaded || loadingUsers_.contains(users[next].get()))) ++next;
         // A user whose first page is on its way already (asked for by a cycle that gave way or failed,
         // or by its screen) is waited for, not asked again; it counts against the limit all the same.
-        const bool alreadyAsked = userToLoadIndex_ < users.size() && users[userToLoadIndex_]->isFetchingMorePhotos();
-        if (userToLoadIndex_ < users.size() &&
-            (alreadyAsked || currentlyLoadingNewUsersCount_ < MAX_USERS_TOO_LOAD_AT_ONCE)) {
-            runtime::log::debug("Loading user: " + std::to_string(userToLoadIndex_));
-            ++currentlyLoadingNewUsersCount_;
-            std::shared_ptr<User> user = users[userToLoadIndex_];
+        const bool alreadyAsked = next < users.size() && users[next]->isFetchingMorePhotos();
+        if (next < users.size() && (alreadyAsked || newUsers_.inFlight < MAX_USERS_TOO_LOAD_AT_ONCE)) {
+            runtime::log::debug("Loading user: " + std::to_string(next));
+            ++newUsers_.inFlight;
+            std::shared_ptr<User> user = users[next];
             auto& loading = loadingUsers_[user.get()];
             loading.user = user;
             auto& listening = loading.listening;
@@ -239,17 +217,17 @@ void RefreshCycle::loadNewUsers() {
                         self.onUserLoadFailed(failed, unknown);
                     }
                 }));
-            ++userToLoadIndex_;
+            ++next;
             if (alreadyAsked) continue;
             user->loadPhotos();
             // The request may have been refused at once and ended the cycle.
-            if (!running_) return;
+            if (phase_ != Phase::LoadingNewUsers) return;
             continue;
         }
-        if (userToLoadIndex_ >= users.size() && currentlyLoadingNewUsersCount_ == 0) {
+        if (next >= users.size() && newUsers_.inFlight == 0) {
             // The save runs while the first feed page is on its way.
             loadFeed();
-            window_.saveUsersToUserData();
+            host_.saveUsersToUserData();
         }
         return;
     }
@@ -257,21 +235,20 @@ void RefreshCycle::loadNewUsers() {
 
 void RefreshCycle::onUserLoaded(const std::shared_ptr<User>& user) {
     loadingUsers_.erase(user.get());
-    if (encounteredErrorWhileLoadingNewUsers_) return;
-    --currentlyLoadingNewUsersCount_;
-    if (loadsMoveTheMark_) updateNewestPhoto(*user);
-    if (const auto photo = user->getMostRecentPhoto();
-        photo && (!newestLoadedPhoto_ || photo->createdTime > newestLoadedPhoto_->createdTime))
-        newestLoadedPhoto_ = photo;
+    if (phase_ != Phase::LoadingNewUsers) return;
+    --newUsers_.inFlight;
+    if (newUsers_.movesTheMark) updateNewestPhoto(*user);
+    auto& newest = newUsers_.newestPhoto;
+    if (const auto photo = user->getMostRecentPhoto(); photo && (!newest || photo->createdTime > newest->createdTime))
+        newest = photo;
     loadNewUsers();
 }
 
 void RefreshCycle::onUserLoadFailed(const std::shared_ptr<User>& user, const ServiceError& error) {
     loadingUsers_.erase(user.get());
-    if (encounteredErrorWhileLoadingNewUsers_) return;
-    encounteredErrorWhileLoadingNewUsers_ = true;
+    if (phase_ != Phase::LoadingNewUsers) return;
     // The photos that did arrive are kept; users not loaded yet are loaded by the next cycle.
-    window_.saveUsersToUserData();
+    host_.saveUsersToUserData();
     onServiceError(&error);
 }
 
@@ -280,97 +257,89 @@ void RefreshCycle::updateNewestPhoto(const User& user) { setMarkIfNewer(user.get
 // --- feed -----------------------------------------------------------------------------------------
 
 void RefreshCycle::loadFeed() {
+    phase_ = Phase::ReadingFeed;
     sortUsersChronologically();
-    feedPhotos_.clear();
-    feedPage_ = 0;
+    feed_ = FeedRead{};
     requestFeedPage(std::nullopt);
 }
 
 void RefreshCycle::requestFeedPage(std::optional<Cursor> cursor) {
     backend().homeFeed(
         std::move(cursor),
-        ofThisCycle<const Page<PostRecord>&>([](RefreshCycle& self, const Page<PostRecord>& page) { self.onFeedLoaded(page); }),
-        ofThisCycle<const ServiceError&>([](RefreshCycle& self, const ServiceError& failure) { self.onServiceError(&failure); }));
+        ofThisCycle<const Page<PostRecord>&>(
+            [](RefreshCycle& self, const Page<PostRecord>& page) { self.onFeedLoaded(page); }),
+        ofThisCycle<const ServiceError&>(
+            [](RefreshCycle& self, const ServiceError& failure) { self.onServiceError(&failure); }));
 }
 
 void RefreshCycle::onFeedLoaded(const Page<PostRecord>& page) {
-    ++feedPage_;
+    ++feed_.pages;
     const auto& userData = UserData::instance();
-    bool stop = false;
-    std::size_t photosOnPage = 0;
-    // The whole page is read: photos after a known one may still be new.
-    for (const auto& record : page.items) {
-        auto photo = Photo::fromPost(record);
-        // A record that is no photo (not an object, no id) says nothing of where the feed stands.
-        if (!photo) continue;
-        ++photosOnPage;
-        if (photo->createdTime >= userData.newestPhotoCreatedTime && photo->id != userData.newestPhotoID) {
-            feedPhotos_.push_back(std::move(photo));
-        } else {
-            stop = true;
-        }
-    }
-    // A first page without photos: nothing is new.
-    if (feedPage_ == 1 && photosOnPage == 0) stop = true;
-    const auto& next = page.older;
-    if (!next && !stop) {
-        // The feed ran out above the newest photo known: too much is missing to patch it in.
-        lastNewestPhotoID_ = userData.newestPhotoID;
-        lastNewestPhotoCreatedTime_ = userData.newestPhotoCreatedTime;
-        feedPhotos_.clear();
+    const FeedMark mark{userData.newestPhotoCreatedTime, userData.newestPhotoID};
+    const FeedScan scan = scanFeedPage(page.items, mark, feed_.pages == 1, page.older.has_value());
+    for (const std::size_t i : scan.newer) feed_.photos.push_back(Photo::fromPost(page.items[i]));
+    switch (scan.outcome) {
+    case FeedScan::Outcome::Gap:
+        markBeforeReload_ = mark;
+        feed_.photos.clear();
         resetUsersAndRefresh();
-    } else if (stop) {
+        break;
+    case FeedScan::Outcome::Reached:
         processFeed();
-    } else if (isNewPage("feed " + next->identity)) {
-        requestFeedPage(next);
+        break;
+    case FeedScan::Outcome::ReadOn:
+        if (isNewPage("feed " + page.older->identity)) requestFeedPage(page.older);
+        break;
     }
 }
 
 void RefreshCycle::processFeed() {
-    runtime::log::debug("Feed had " + std::to_string(feedPhotos_.size()) + " new photos");
+    auto& photos = feed_.photos;
+    runtime::log::debug("Feed had " + std::to_string(photos.size()) + " new photos");
     // The mark ends on the newest photo of all: of the feed, or of a user loaded by this cycle.
     auto& userData = UserData::instance();
-    bool changed = setMarkIfNewer(feedPhotos_.empty() ? nullptr : feedPhotos_.front(), userData);
-    changed = setMarkIfNewer(newestLoadedPhoto_, userData) || changed;
-    newestLoadedPhoto_.reset();
-    for (auto& photo : feedPhotos_) {
-        const auto owner = std::find_if(window_.users.begin(), window_.users.end(),
-                                        [&](const auto& user) { return user->id == photo->userID; });
+    bool changed = setMarkIfNewer(photos.empty() ? nullptr : photos.front(), userData);
+    changed = setMarkIfNewer(newUsers_.newestPhoto, userData) || changed;
+    newUsers_.newestPhoto.reset();
+    auto& users = this->users();
+    for (auto& photo : photos) {
+        const auto owner =
+            std::find_if(users.begin(), users.end(), [&](const auto& user) { return user->id == photo->userID; });
         // A photo of an account not among the users has no strip to go to. One the owner holds
         // already (a user loaded by this cycle, the twin of a post of the mark's second) changes
         // nothing.
-        if (owner != window_.users.end()) changed = (*owner)->addPhoto(photo) || changed;
+        if (owner != users.end()) changed = (*owner)->addPhoto(photo) || changed;
     }
     sortUsersChronologically();
-    if (changed) window_.saveUsersToUserData();
-    feedPhotos_.clear();
+    if (changed) host_.saveUsersToUserData();
+    photos.clear();
     loadUsersIntoList();
 }
 
 void RefreshCycle::sortUsersChronologically() {
-    auto& users = window_.users;
+    auto& users = this->users();
     for (const auto& user : users) user->sortPhotosChronologically();
     std::stable_sort(users.begin(), users.end(),
                      [](const auto& a, const auto& b) { return User::compareUsersChronologically(a, b) < 0; });
 }
 
 void RefreshCycle::loadUsersIntoList() {
-    window_.stopLoadingAnimation();
-    if (auto* list = this->list()) {
+    host_.stopLoadingAnimation();
+    if (auto* list = host_.mainUsersList()) {
         const double scrollPosition = list->verticalScrollPosition();
         list->resetStrips();
-        for (const auto& user : window_.users) list->appendStrip(user);
+        for (const auto& user : users()) list->appendStrip(user);
         list->validateList();
         list->setVerticalScrollPosition(scrollPosition);
     }
     refreshEnded();
-    window_.askUserForStuff();
+    host_.askUserForStuff();
 }
 
 void RefreshCycle::resetUsers() {
     UserData::instance().clear();
-    window_.users.clear();
-    if (auto* list = this->list()) list->resetStrips();
+    users().clear();
+    if (auto* list = host_.mainUsersList()) list->resetStrips();
 }
 
 void RefreshCycle::resetUsersAndRefresh() {
@@ -388,8 +357,7 @@ void RefreshCycle::logout() {
             auto self = weak.lock();
             if (!self) return;
             // The next user's photos are not new against this user's mark.
-            self->lastNewestPhotoID_.reset();
-            self->lastNewestPhotoCreatedTime_ = 0;
+            self->markBeforeReload_.reset();
             self->resetUsersAndRefresh();
         });
     };
@@ -417,19 +385,20 @@ bool RefreshCycle::isNewPage(const std::string& page) {
 // --- reports of the client and the image repository -----------------------------------------------
 
 void RefreshCycle::onServiceError(const ServiceError* error) {
-    if (error && Analytics::hasInstance()) Analytics::instance().logEvent(INSTAGRAM_ERROR_EVENT, {{"Error", error->report}});
-    window_.stopLoadingAnimation();
+    if (error && Analytics::hasInstance())
+        Analytics::instance().logEvent(INSTAGRAM_ERROR_EVENT, {{"Error", error->report}});
+    host_.stopLoadingAnimation();
     refreshEnded();
     MessageBox::showMessage(CONNECTION_ERROR_MESSAGE, {}, {}, "OK", "");
 }
 
 void RefreshCycle::onWebViewClosed() {
-    window_.stopLoadingAnimation();
+    host_.stopLoadingAnimation();
     refreshEnded();
 }
 
 void RefreshCycle::onFollowStateChanged(const std::shared_ptr<User>& user) {
-    auto& users = window_.users;
+    auto& users = this->users();
     if (user->isFollowingUser()) {
         // Another object of a listed account (its screen's, a mention's) may sort before the listed
         // one; the account is listed once, as the list itself keeps it.
@@ -443,9 +412,9 @@ void RefreshCycle::onFollowStateChanged(const std::shared_ptr<User>& user) {
             // Its photos do not move a mark the feed has reached: the feed still has to be read
             // down to that mark for the other accounts' posts.
             if (isEmptyMark(UserData::instance())) updateNewestPhoto(*user);
-            window_.saveUsersToUserData();
+            host_.saveUsersToUserData();
         }
-        if (auto* list = this->list()) list->insertUserChronologically(user);
+        if (auto* list = host_.mainUsersList()) list->insertUserChronologically(user);
         return;
     }
     // The very object that was unfollowed: another object of that id is not the listed strip.
@@ -453,13 +422,13 @@ void RefreshCycle::onFollowStateChanged(const std::shared_ptr<User>& user) {
     if (found == users.end()) return;
     const auto position = std::size_t(found - users.begin());
     users.erase(found);
-    if (auto* list = this->list()) list->removeStripAt(position);
-    window_.saveUsersToUserData();
+    if (auto* list = host_.mainUsersList()) list->removeStripAt(position);
+    host_.saveUsersToUserData();
 }
 
 void RefreshCycle::onImageDeleted(const std::string& url) {
-    for (const auto& user : window_.users) user->deletePhotoWithURL(url);
-    window_.saveUsersToUserData();
+    for (const auto& user : users()) user->deletePhotoWithURL(url);
+    host_.saveUsersToUserData();
 }
 
 }  // namespace halvane

@@ -2,6 +2,7 @@
 
 #include "runtime/events/EventDispatcher.h"
 #include "service/PhotoBackend.h"
+#include "shell/FeedScan.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,8 +18,8 @@
 namespace halvane {
 
 class MainUsersList;
-class MainWindow;
 class Photo;
+class RefreshHost;
 class User;
 
 // The main window's reconciliation of its users with the service: log-in, the follow list page by
@@ -38,12 +39,21 @@ public:
     static constexpr std::string_view LOGOUT_QUESTION = "Log in as a different user?";
     static constexpr std::string_view INSTAGRAM_ERROR_EVENT = "InstagramError";
 
-    explicit RefreshCycle(MainWindow& window);
+    // Where a cycle stands.
+    enum class Phase {
+        Idle,             // between cycles
+        LoggingIn,        // waiting for the back end's log-in report
+        ReadingFollows,   // the follow list, page by page
+        LoadingNewUsers,  // the first photos of users never loaded
+        ReadingFeed,      // the feed, page by page, down to the mark
+    };
+
+    explicit RefreshCycle(RefreshHost& host);
     ~RefreshCycle();
     RefreshCycle(const RefreshCycle&) = delete;
     RefreshCycle& operator=(const RefreshCycle&) = delete;
 
-    // Listens to the client's notices and the image repository's "ImageDeleted"; both must exist.
+    // Listens to the back end's notices and the image repository's "ImageDeleted"; both must exist.
     void listen();
     // Stops listening; answers still on their way are dropped.
     void dispose();
@@ -58,17 +68,16 @@ public:
     void resetUsersAndRefresh();
 
     // A cycle is between its start and its end.
-    bool isRunning() const { return running_; }
+    bool isRunning() const { return phase_ != Phase::Idle; }
+    Phase phase() const { return phase_; }
     std::uint64_t generation() const { return generation_; }
 
 private:
-    // The window's list, when it offers what the cycle needs.
-    MainUsersList* list() const;
     // A handler that runs only while this object lives and the cycle that made it is current.
     template <class... Args, class F>
     std::function<void(Args...)> ofThisCycle(F body);
 
-    void refreshStarted();
+    void refreshStarted(Phase phase);
     void refreshEnded();
 
     void requestFollows(std::optional<Cursor> cursor);
@@ -92,16 +101,29 @@ private:
     void onFollowStateChanged(const std::shared_ptr<User>& user);
     void onImageDeleted(const std::string& url);
 
-    MainWindow& window_;
-    bool running_ = false;
+    std::vector<std::shared_ptr<User>>& users();
+
+    RefreshHost& host_;
+    Phase phase_ = Phase::Idle;
     std::uint64_t generation_ = 0;
 
     static constexpr std::size_t MAX_PAGES_PER_CYCLE = 1000;
     std::unordered_set<std::string> requestedPages_;  // the follow and feed pages this cycle asked for
     std::vector<AccountRef> follows_;
-    std::size_t userToLoadIndex_ = 0;
-    int currentlyLoadingNewUsersCount_ = 0;
-    bool encounteredErrorWhileLoadingNewUsers_ = false;
+
+    // The loads of the first photos of new users.
+    struct NewUsersLoad {
+        std::size_t next = 0;  // the next user to look at
+        int inFlight = 0;
+        // The feed is read down to the mark as it stood before this cycle's new users were loaded,
+        // or a known account's post older than a newcomer's newest would never be filed. Only when
+        // nothing is known yet (first start, full reload) do the loads move the mark, and the feed
+        // stops there.
+        bool movesTheMark = false;
+        // The newest photo the loads brought, for the mark once the feed is merged.
+        std::shared_ptr<Photo> newestPhoto;
+    };
+    NewUsersLoad newUsers_;
     // The users whose photos this cycle is loading, held until their answer (one unfollowed meanwhile
     // must still report, or the cycle would wait for it forever), with what it listens to on each.
     struct LoadingUser {
@@ -109,16 +131,15 @@ private:
         runtime::SubscriptionBag listening;
     };
     std::unordered_map<const User*, LoadingUser> loadingUsers_;
-    // The feed is read down to the mark as it stood before this cycle's new users were loaded, or
-    // a known account's post older than a newcomer's newest would never be filed. Only when nothing
-    // is known yet (first start, full reload) do the loads move the mark, and the feed stops there.
-    bool loadsMoveTheMark_ = false;
-    // The newest photo the loads brought, for the mark once the feed is merged.
-    std::shared_ptr<Photo> newestLoadedPhoto_;
-    std::vector<std::shared_ptr<Photo>> feedPhotos_;
-    int feedPage_ = 0;
-    std::optional<std::string> lastNewestPhotoID_;
-    double lastNewestPhotoCreatedTime_ = 0;
+
+    // The pages of the feed read so far, and the photos above the mark they held.
+    struct FeedRead {
+        int pages = 0;
+        std::vector<std::shared_ptr<Photo>> photos;
+    };
+    FeedRead feed_;
+    // The mark as it stood before a full reload: photos above it show as new after the reload.
+    std::optional<FeedMark> markBeforeReload_;
 
     runtime::SubscriptionBag subscriptions_;
 };

@@ -25,6 +25,13 @@ TEST_F(InstagramTest, StoredTokenLogsInWithoutWebView) {
     EXPECT_TRUE(fx.requests("/oauth").empty());
 }
 
+TEST_F(InstagramTest, TheSessionIsKeyedByTheAPIHostAndTheSignedInAccount) {
+    EXPECT_EQ(client().sessionKey(), "");
+    logInWithStoredToken();
+    EXPECT_EQ(client().sessionKey(), client().settings().apiHost + "|" + fx.service.demoUserId());
+    EXPECT_EQ(&PhotoBackend::instance(), &client());
+}
+
 TEST_F(InstagramTest, WebViewLoginStoresTheTokenAndHidesTheViewBeforeTheSelfRequest) {
     client().login();
     ASSERT_TRUE(fx.runUntil([&] { return loggedInCount == 1; }));

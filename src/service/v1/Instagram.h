@@ -90,7 +90,6 @@ public:
                   Fail onError) override;
 
     // The v1 API's calls, answered with the loader that holds the decoded answer.
-
     void loadUserFollows(InstagramCompleteHandler onComplete, InstagramErrorHandler onError,
                          std::optional<std::string> paginationNextURL = std::nullopt);
     void loadPhotos(const std::string& id, bool isTag, InstagramCompleteHandler onComplete,

@@ -32,7 +32,8 @@ std::optional<FollowState> incomingFrom(const std::string& status) {
 }
 
 ServiceError::Kind kindOfCode(std::string_view code) {
-    if (code == "OAuthAccessTokenException" || code == "OAuthAccessTokenError") return ServiceError::Kind::TokenRejected;
+    if (code == "OAuthAccessTokenException" || code == "OAuthAccessTokenError")
+        return ServiceError::Kind::TokenRejected;
     if (code == "APINotAllowedError") return ServiceError::Kind::NotAllowed;
     if (code == "APINotFoundError") return ServiceError::Kind::NotFound;
     if (code == "OAuthRateLimitException") return ServiceError::Kind::RateLimited;
@@ -137,7 +138,9 @@ PostRecord postFrom(const nlohmann::json& media) {
     return post;
 }
 
-TagInfo tagFrom(const nlohmann::json& tag) { return {safejson::text(tag, "name"), safejson::integer(tag, "media_count")}; }
+TagInfo tagFrom(const nlohmann::json& tag) {
+    return {safejson::text(tag, "name"), safejson::integer(tag, "media_count")};
+}
 
 std::vector<PostRecord> postsFrom(const nlohmann::json& list) {
     std::vector<PostRecord> posts;
