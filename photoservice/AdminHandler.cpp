@@ -1,5 +1,6 @@
 #include "photoservice/HttpUtil.h"
 #include "photoservice/ServiceImpl.h"
+#include "photoservice/mastodon/MastodonApi.h"
 #include "runtime/net/BoundedJson.h"
 
 #include <sodium.h>
@@ -70,15 +71,18 @@ void handleAdmin(PhotoService::Impl& service, const httplib::Request& request, h
     const auto& path = request.path;
     bool post = request.method == "POST";
 
+    if (service.mastodon && path.rfind("/admin/mastodon/", 0) == 0) return service.mastodon->admin(request, response);
+
     try {
         if (path == "/admin/state" && request.method == "GET") {
             const auto& info = context.seedInfo;
-            return sendJson(response, 200,
-                            {{"base_url", context.baseUrl},
-                             {"demo_user_id", info.demoUserId},
-                             {"demo_user_name", info.demoUserName},
-                             {"now", context.now()},
-                             {"seed_info", json::parse(seedInfoToJson(info))}});
+            json state = {{"base_url", context.baseUrl},
+                          {"demo_user_id", info.demoUserId},
+                          {"demo_user_name", info.demoUserName},
+                          {"now", context.now()},
+                          {"seed_info", json::parse(seedInfoToJson(info))}};
+            if (service.mastodon) state["mastodon"] = service.mastodon->state();
+            return sendJson(response, 200, state);
         }
         if (path == "/admin/tokens" && post)
             return sendJson(response, 200, {{"access_token", service.issueToken(get("user_id"))}});
@@ -94,8 +98,9 @@ void handleAdmin(PhotoService::Impl& service, const httplib::Request& request, h
             auto num = parseMediaNum(id);
             auto row = context.store->media(*num);
             ApiHandler::UserCache users;
-            return sendJson(response, 200,
-                            {{"id", id}, {"data", service.api->mediaJson(*row, context.demoUserId, 150, users)}});
+            json answer = {{"id", id}, {"data", service.api->mediaJson(*row, context.demoUserId, 150, users)}};
+            if (service.mastodon) answer["status_id"] = service.mastodon->statusIdOfMedia(row->seq);
+            return sendJson(response, 200, answer);
         }
         if (path == "/admin/media/delete" && post)
             return sendJson(response, 200, {{"deleted", service.deleteMedia(get("media_id"))}});

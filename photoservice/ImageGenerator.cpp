@@ -94,6 +94,31 @@ std::uint64_t hashKey(const std::string& text) {
     return hash;
 }
 
+std::vector<std::uint8_t> generatePixels(int width, int height, std::uint64_t key) {
+    if (width <= 0 || height <= 0 || width > 1024 || height > 1024) return {};
+    std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height), cairo_surface_destroy);
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return {};
+    {
+        std::unique_ptr<cairo_t, decltype(&cairo_destroy)> cr(cairo_create(surface.get()), cairo_destroy);
+        drawPhoto(cr.get(), width, height, key);
+    }
+    cairo_surface_flush(surface.get());
+    const auto* data = cairo_image_surface_get_data(surface.get());
+    int stride = cairo_image_surface_get_stride(surface.get());
+    std::vector<std::uint8_t> rgb;
+    rgb.reserve(static_cast<std::size_t>(width) * height * 3);
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        for (int x = 0; x < width; ++x) {
+            rgb.push_back(static_cast<std::uint8_t>(row[x] >> 16));
+            rgb.push_back(static_cast<std::uint8_t>(row[x] >> 8));
+            rgb.push_back(static_cast<std::uint8_t>(row[x]));
+        }
+    }
+    return rgb;
+}
+
 std::string generateJpeg(int width, int height, std::uint64_t key, ImageKind kind) {
     if (width <= 0 || height <= 0 || width > 8192 || height > 8192) return {};
     std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace halvane::photoservice {
 
@@ -9,6 +10,8 @@ enum class ImageKind { Photo, ProfilePicture };
 
 // A deterministic picture for `key`, as JPEG bytes; empty if encoding failed.
 std::string generateJpeg(int width, int height, std::uint64_t key, ImageKind kind = ImageKind::Photo);
+// The same picture as generateJpeg's photo, as rows of RGB bytes (for a blurhash of it).
+std::vector<std::uint8_t> generatePixels(int width, int height, std::uint64_t key);
 // A PNG whose header declares width × height but whose pixel data is cut short after a few rows.
 std::string pngWithOversizedHeader(int width, int height);
 

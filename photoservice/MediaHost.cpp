@@ -67,6 +67,11 @@ void MediaHost::sendImage(httplib::Response& response, std::shared_ptr<const std
 
 std::shared_ptr<const std::string> MediaHost::cachedImage(const std::string& path, int size, std::uint64_t key,
                                                           bool profile) {
+    return cachedImage(path, size, size, key, profile);
+}
+
+std::shared_ptr<const std::string> MediaHost::cachedImage(const std::string& path, int width, int height,
+                                                          std::uint64_t key, bool profile) {
     {
         std::lock_guard guard(cacheMutex_);
         if (auto found = cacheIndex_.find(path); found != cacheIndex_.end()) {
@@ -76,7 +81,7 @@ std::shared_ptr<const std::string> MediaHost::cachedImage(const std::string& pat
     }
     // Drawn outside the lock: two first requests for one image may both draw it, which is harmless.
     auto bytes = std::make_shared<const std::string>(
-        generateJpeg(size, size, key, profile ? ImageKind::ProfilePicture : ImageKind::Photo));
+        generateJpeg(width, height, key, profile ? ImageKind::ProfilePicture : ImageKind::Photo));
     if (bytes->empty()) return bytes;
     std::lock_guard guard(cacheMutex_);
     if (cacheIndex_.count(path)) return bytes;
@@ -89,6 +94,26 @@ std::shared_ptr<const std::string> MediaHost::cachedImage(const std::string& pat
         cacheOrder_.pop_back();
     }
     return bytes;
+}
+
+bool MediaHost::sendOverride(const std::string& path, httplib::Response& response) {
+    std::lock_guard guard(overridesMutex_);
+    auto found = overrides_.find(path);
+    if (found == overrides_.end()) return false;
+    response.status = found->second.status;
+    response.set_content(found->second.body, found->second.contentType);
+    return true;
+}
+
+void MediaHost::sendPicture(httplib::Response& response, const std::string& path, int width, int height,
+                            std::uint64_t key, bool profile) {
+    sendImage(response, cachedImage(path, width, height, key, profile), "image/jpeg");
+}
+
+void MediaHost::sendVideo(httplib::Response& response, int size) { sendImage(response, videos_.video(size), "video/mp4"); }
+
+void MediaHost::sendMissing(httplib::Response& response) {
+    sendXmlError(response, 404, "NoSuchKey", "The specified key does not exist.");
 }
 
 void MediaHost::handle(const httplib::Request& request, httplib::Response& response) {

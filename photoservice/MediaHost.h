@@ -23,6 +23,14 @@ public:
     void stop();
 
     void setOverride(const std::string& path, const ImageOverride& answer);
+
+    // For the media of the other dialects, served at their own addresses: a test's override of the
+    // address (false when there is none), a generated picture, a video of the given frame size.
+    bool sendOverride(const std::string& path, httplib::Response& response);
+    void sendPicture(httplib::Response& response, const std::string& path, int width, int height, std::uint64_t key,
+                     bool profile);
+    void sendVideo(httplib::Response& response, int size);
+    void sendMissing(httplib::Response& response);
     void clearOverrides();
 
     // As on a real host, a few seeded videos have lost their file and answer 404: one in eleven
@@ -31,6 +39,8 @@ public:
 
 private:
     std::shared_ptr<const std::string> cachedImage(const std::string& path, int size, std::uint64_t key, bool profile);
+    std::shared_ptr<const std::string> cachedImage(const std::string& path, int width, int height, std::uint64_t key,
+                                                   bool profile);
     void sendImage(httplib::Response& response, std::shared_ptr<const std::string> bytes, const char* type);
     void sendXmlError(httplib::Response& response, int status, const char* code, const char* message);
 

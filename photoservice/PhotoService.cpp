@@ -3,6 +3,7 @@
 #include "photoservice/HttpUtil.h"
 #include "photoservice/ImageGenerator.h"
 #include "photoservice/ServiceImpl.h"
+#include "photoservice/mastodon/MastodonApi.h"
 
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -103,6 +104,8 @@ void PhotoService::Impl::start() {
     web = std::make_unique<WebPages>(context);
     // Videos are kept only with the data; a service in memory makes them when first asked.
     media = std::make_unique<MediaHost>(context, videoDir, !context.options.dataDir.empty());
+    if (context.options.dialect != Dialect::V1)
+        mastodon = std::make_unique<mastodon::MastodonApi>(context, *media, context.options.dialect == Dialect::Pixelfed);
 
     server_ = std::make_unique<HttpServer>();
     int threads = std::max(4, context.options.threads);
@@ -134,7 +137,9 @@ void PhotoService::Impl::start() {
     // body a test asked for at an image address stays empty.
     server_->set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request& request,
                                                                        httplib::Response& response) {
-        if (!response.body.empty() || response.has_header("Location") || request.path.rfind("/media/", 0) == 0)
+        // Pixelfed's empty refusals under /api/ stay empty too.
+        if (!response.body.empty() || response.has_header("Location") || request.path.rfind("/media/", 0) == 0 ||
+            request.path.rfind("/api/", 0) == 0)
             return httplib::Server::HandlerResponse::Unhandled;
         sendApiError(response, {response.status, response.status == 404 ? "APINotFoundError" : "APIError",
                                 "The request could not be served (HTTP " + std::to_string(response.status) + ")."});
@@ -166,6 +171,7 @@ void PhotoService::Impl::stop() {
     server_.reset();
     running = false;
     // Closing the database frees the data dir for the next service.
+    mastodon.reset();
     api.reset();
     web.reset();
     media.reset();
@@ -215,7 +221,11 @@ void PhotoService::Impl::dispatch(const httplib::Request& request, httplib::Resp
         context.log.finish(ticket, 0);
         return;
     }
-    if (kind == FaultKind::ErrorStatus) {
+    if (kind == FaultKind::ErrorStatus && mastodon) {
+        // The other dialects' error shape: the meta's message, if any, as the error.
+        std::string message = fault->meta.is_object() ? fault->meta.value("error_message", std::string()) : std::string();
+        sendJson(response, fault->status, {{"error", message.empty() ? "Service unavailable" : message}});
+    } else if (kind == FaultKind::ErrorStatus) {
         nlohmann::json meta = fault->meta.is_object() ? fault->meta : nlohmann::json::object();
         if (!meta.contains("code")) meta["code"] = fault->status;
         sendJson(response, fault->status, {{"meta", meta}});
@@ -243,6 +253,7 @@ void PhotoService::Impl::dispatch(const httplib::Request& request, httplib::Resp
 
 void PhotoService::Impl::route(const httplib::Request& request, httplib::Response& response) {
     const auto& path = request.path;
+    if (mastodon && mastodon->handles(path)) return mastodon->handle(request, response);
     if (path.rfind("/v1/", 0) == 0 || path == "/v1") return api->handle(request, response);
     if (path.rfind("/media/", 0) == 0) return media->handle(request, response);
     web->handle(request, response);
@@ -289,6 +300,11 @@ std::int64_t PhotoService::Impl::requireUser(const std::string& userId) {
     auto id = userId.empty() ? std::optional<std::int64_t>(context.demoUserId) : parseId(userId);
     if (!id || !context.store->user(*id)) throw std::invalid_argument("unknown user id: " + userId);
     return *id;
+}
+
+mastodon::MastodonApi& PhotoService::Impl::requireMastodon() {
+    if (!mastodon) throw std::logic_error("the service speaks v1 only; start it with a Mastodon-compatible dialect");
+    return *mastodon;
 }
 
 std::string PhotoService::Impl::issueToken(const std::string& userId) {
@@ -416,6 +432,28 @@ void PhotoService::clearImageOverrides() { running().media->clearOverrides(); }
 void PhotoService::setClockOffset(std::chrono::seconds offset) { running().context.clockOffset = offset.count(); }
 std::int64_t PhotoService::nowSeconds() const { return running().context.now(); }
 void PhotoService::setRateLimit(int requestsPerHour) { running().context.setRateLimit(requestsPerHour); }
+
+nlohmann::json PhotoService::mastodonState() const { return running().requireMastodon().state(); }
+std::string PhotoService::mastodonAccountId(const std::string& userId) const {
+    return running().requireMastodon().accountId(parseId(userId).value_or(0));
+}
+std::string PhotoService::mastodonStatusId(const std::string& mediaId) {
+    auto num = parseMediaNum(mediaId);
+    auto row = num ? running().context.store->media(*num) : std::nullopt;
+    return row ? running().requireMastodon().statusIdOfMedia(row->seq) : std::string();
+}
+void PhotoService::setMastodonRateLimit(int limit, int windowSeconds) {
+    running().requireMastodon().setRateLimit(limit, windowSeconds);
+}
+void PhotoService::rebuildHomeFeed(std::chrono::milliseconds duration) { running().requireMastodon().rebuildHomeFeed(duration); }
+std::string PhotoService::addLatePost(const std::string& userId, std::chrono::seconds age, const std::string& caption) {
+    auto& impl = running();
+    return impl.requireMastodon().addLatePost(impl.requireUserId(userId), age.count(), caption);
+}
+std::string PhotoService::boost(const std::string& boosterUserId, const std::string& statusId) {
+    auto& impl = running();
+    return impl.requireMastodon().boost(impl.requireUserId(boosterUserId), statusId);
+}
 
 std::string PhotoService::jpegImage(int width, int height, std::uint64_t key) { return generateJpeg(width, height, key); }
 std::string PhotoService::pngWithOversizedHeader(int width, int height) {

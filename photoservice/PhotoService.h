@@ -22,7 +22,23 @@ struct ClientRegistration {
     std::string redirectUri;
 };
 
+// Which client API the service speaks. The Mastodon-compatible dialects own /oauth/authorize, which v1
+// serves too, so a service speaks one of them.
+enum class Dialect { V1, Mastodon, Pixelfed };
+
+// What the Mastodon-compatible dialects do besides the data set.
+struct MastodonOptions {
+    int rateLimit = 3000;             // requests per window and token (per address without one)
+    int rateWindowSeconds = 300;
+    int homeFeedRebuildMs = 2000;     // after a follow changes: 206 this long, then the new feed
+    int homeFeedCap = 400;            // entries of the home feed that can be reached
+    bool coldHomeFeed = false;        // the first home feed of each account is rebuilt first
+    int tokenLifetimeSeconds = 0;     // Pixelfed: 0 gives a year
+};
+
 struct Options {
+    Dialect dialect = Dialect::V1;
+    MastodonOptions mastodon;
     int port = 0;                // 0 picks a free port
     std::string dataDir;         // "" keeps the data in memory for this run
     std::uint64_t seed = 1;      // used only when the data is seeded (a fresh data dir)
@@ -93,6 +109,18 @@ public:
     void setClockOffset(std::chrono::seconds offset);
     std::int64_t nowSeconds() const;
     void setRateLimit(int requestsPerHour);  // per token; 0 turns the limit off
+
+    // The Mastodon-compatible dialects' test controls (std::logic_error on a v1 service). The state
+    // names the data set's tricky cases by their ids in the dialect; user ids are the service's own.
+    nlohmann::json mastodonState() const;
+    std::string mastodonAccountId(const std::string& userId) const;
+    std::string mastodonStatusId(const std::string& mediaId);
+    void setMastodonRateLimit(int limit, int windowSeconds);
+    // The home feed answers 206 for this long, from now.
+    void rebuildHomeFeed(std::chrono::milliseconds duration);
+    // A post `age` old that reaches the service now: the newest id, an older date. Returns its id.
+    std::string addLatePost(const std::string& userId, std::chrono::seconds age, const std::string& caption = {});
+    std::string boost(const std::string& boosterUserId, const std::string& statusId);
 
     // Test images: a generated JPEG of the given size, and a PNG that declares a size it does not hold.
     static std::string jpegImage(int width, int height, std::uint64_t key = 1);

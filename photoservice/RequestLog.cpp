@@ -52,7 +52,9 @@ void RequestLog::clear() {
 
 QueryPairs redactSecrets(QueryPairs pairs) {
     for (auto& [key, value] : pairs)
-        if (key == "access_token" || key == "password") value = "REDACTED";
+        if (key == "access_token" || key == "password" || key == "client_secret" || key == "code" ||
+            key == "code_verifier" || key == "refresh_token" || key == "token")
+            value = "REDACTED";
     return pairs;
 }
 

@@ -13,6 +13,9 @@
 namespace halvane::photoservice {
 
 class HttpServer;
+namespace mastodon {
+class MastodonApi;
+}
 
 class PhotoService::Impl {
 public:
@@ -34,6 +37,7 @@ public:
     std::unique_ptr<ApiHandler> api;
     std::unique_ptr<WebPages> web;
     std::unique_ptr<MediaHost> media;
+    std::unique_ptr<mastodon::MastodonApi> mastodon;  // the Mastodon-compatible dialects only
     int port = 0;
     bool running = false;
 
@@ -44,6 +48,10 @@ private:
     void applyBodyFault(const Fault& fault, httplib::Response& response);
     void addRecords(const Fault& fault, httplib::Response& response);
     std::int64_t requireUser(const std::string& userId);
+public:
+    mastodon::MastodonApi& requireMastodon();  // throws std::logic_error for a v1 service
+    std::int64_t requireUserId(const std::string& userId) { return requireUser(userId); }
+private:
 
     std::unique_ptr<HttpServer> server_;
     std::thread listener_;

@@ -15,8 +15,11 @@ namespace {
 void usage() {
     std::cout << "usage: halvane-service [--port N] [--data-dir DIR] [--seed N] [--auto-approve]\n"
                  "                       [--latency-ms N] [--admin-key KEY] [--client ID=REDIRECT]...\n"
+                 "                       [--dialect v1|mastodon|pixelfed] [--rate-limit N] [--rate-window S]\n"
+                 "                       [--feed-rebuild-ms N] [--cold-feed] [--token-lifetime S]\n"
                  "  --port 0 (the default) picks a free port; the service listens on 127.0.0.1 only.\n"
-                 "  Without --data-dir the data lives in memory and is seeded anew.\n";
+                 "  Without --data-dir the data lives in memory and is seeded anew.\n"
+                 "  --dialect mastodon (or pixelfed) serves the Mastodon-compatible client API instead of v1.\n";
 }
 
 bool parseNumber(const std::string& text, long long& value) {
@@ -57,6 +60,25 @@ int main(int argc, char** argv) {
             options.latencyMs = static_cast<int>(number);
         } else if (arg == "--admin-key") {
             options.adminKey = next();
+        } else if (arg == "--dialect") {
+            auto name = next();
+            if (name == "v1") options.dialect = halvane::photoservice::Dialect::V1;
+            else if (name == "mastodon") options.dialect = halvane::photoservice::Dialect::Mastodon;
+            else if (name == "pixelfed") options.dialect = halvane::photoservice::Dialect::Pixelfed;
+            else {
+                std::cerr << "halvane-service: --dialect wants v1, mastodon or pixelfed\n";
+                return 2;
+            }
+        } else if (arg == "--rate-limit" && parseNumber(next(), number) && number > 0 && number < 1000000000) {
+            options.mastodon.rateLimit = static_cast<int>(number);
+        } else if (arg == "--rate-window" && parseNumber(next(), number) && number > 0 && number < 1000000000) {
+            options.mastodon.rateWindowSeconds = static_cast<int>(number);
+        } else if (arg == "--feed-rebuild-ms" && parseNumber(next(), number) && number >= 0 && number < 1000000000) {
+            options.mastodon.homeFeedRebuildMs = static_cast<int>(number);
+        } else if (arg == "--cold-feed") {
+            options.mastodon.coldHomeFeed = true;
+        } else if (arg == "--token-lifetime" && parseNumber(next(), number) && number > 0 && number < 1000000000) {
+            options.mastodon.tokenLifetimeSeconds = static_cast<int>(number);
         } else if (arg == "--client") {
             auto value = next();
             auto eq = value.find('=');
@@ -87,7 +109,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     auto info = service.seedInfo();
-    std::cout << "Photo service at " << service.baseUrl() << "\n"
+    const char* dialect = options.dialect == halvane::photoservice::Dialect::Mastodon   ? "Mastodon-compatible API"
+                          : options.dialect == halvane::photoservice::Dialect::Pixelfed ? "Pixelfed-flavoured API"
+                                                                                        : "Photo service";
+    std::cout << dialect << " at " << service.baseUrl() << "\n"
               << "Demo account: " << service.demoUserName() << " / " << service.demoPassword()
               << " (user id " << service.demoUserId() << ")\n"
               << "Seeded: " << info.followedCount << " followed accounts, " << info.postCount << " posts\n"
