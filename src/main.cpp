@@ -10,6 +10,7 @@
 #include "runtime/store/EncryptedLocalStore.h"
 #include "runtime/store/LocalDatabase.h"
 #include "runtime/web/WebViewFactory.h"
+#include "service/mastodon/MastodonSettings.h"
 #include "service/v1/InstagramSettings.h"
 #include "service/WebViewCloseBar.h"
 #include "service/WebViewCloseBarOverlay.h"
@@ -126,6 +127,9 @@ InstagramSettings serviceSettings(const AppSettings& settings, std::optional<Sta
 #ifdef HALVANE_HAVE_PHOTOSERVICE
         halvane::photoservice::Options options;
         if (settings.serviceSeed) options.seed = *settings.serviceSeed;
+        if (settings.standInDialect)
+            options.dialect = *settings.standInDialect == "pixelfed" ? halvane::photoservice::Dialect::Pixelfed
+                                                                     : halvane::photoservice::Dialect::Mastodon;
         // No browser window to sign in with when headless.
         options.autoApprove = settings.headless;
         standIn.emplace();
@@ -139,6 +143,16 @@ InstagramSettings serviceSettings(const AppSettings& settings, std::optional<Sta
     if (settings.clientId) service.clientID = *settings.clientId;
     if (settings.redirectUrl) service.redirectURL = *settings.redirectUrl;
     return service;
+}
+
+// The Mastodon-compatible server of the command line, or the stand-in speaking that API; none for
+// the v1 service.
+std::optional<halvane::MastodonSettings> mastodonSettings(const AppSettings& settings, const InstagramSettings& standIn) {
+    std::optional<halvane::MastodonSettings> mastodon;
+    if (settings.server) mastodon = halvane::MastodonSettings::forServer(*settings.server);
+    else if (settings.standInDialect) mastodon = halvane::MastodonSettings::forServer(standIn.apiHost);
+    if (mastodon && settings.redirectUrl) mastodon->redirectURL = *settings.redirectUrl;
+    return mastodon;
 }
 
 bool writeTree(const nlohmann::json& tree, const std::filesystem::path& path) {
@@ -157,10 +171,12 @@ int run(const AppSettings& settings, std::optional<ScriptPlayer>& script) {
     auto makeDataDir = [&dataDir] { return LocalDatabase::makePrivateFolder(dataDir); };
     // Hosts given on the command line are checked before anything is written; the stand-in keeps
     // its data in the data folder, so that folder comes first without them.
-    const bool usesStandIn = !settings.webHost && !settings.apiHost;
+    const bool usesStandIn = !settings.webHost && !settings.apiHost && !settings.server;
     if (usesStandIn && !makeDataDir()) return badInput("cannot make the data folder " + dataDir.string());
-    InstagramSettings service = serviceSettings(settings, standIn, dataDir);
-    if (auto why = service.validationError()) return badInput(*why);
+    InstagramSettings service = settings.server ? InstagramSettings{} : serviceSettings(settings, standIn, dataDir);
+    if (auto why = settings.server ? std::nullopt : service.validationError()) return badInput(*why);
+    std::optional<halvane::MastodonSettings> mastodon = mastodonSettings(settings, service);
+    if (auto why = mastodon ? mastodon->validationError() : std::nullopt) return badInput(*why);
     if (!usesStandIn && !makeDataDir()) return badInput("cannot make the data folder " + dataDir.string());
 
     ApplicationOptions options;
@@ -192,7 +208,8 @@ int run(const AppSettings& settings, std::optional<ScriptPlayer>& script) {
     auto closeBarClicks = app.overlay().addEventListener<NativeClickEvent>(
         NativeClickEvent::CLICK, [&closeBar](NativeClickEvent& click) { closeBar->handleClick(click.stageX(), click.stageY()); });
 
-    Halvane halvane({{app, http, database, store, service, [&webViews] { return webViews.create(); }, closeBar, std::nullopt},
+    Halvane halvane({{app, http, database, store, service, [&webViews] { return webViews.create(); }, closeBar, std::nullopt,
+                      mastodon},
                      nullptr,
                      {},
                      halvane::AppData::systemNow});

@@ -3,6 +3,7 @@
 #include "lists/WindowNavigator.h"
 #include "runtime/display/DisplayObjectContainer.h"
 #include "runtime/events/EventDispatcher.h"
+#include "service/mastodon/MastodonSettings.h"
 #include "service/v1/InstagramSettings.h"
 
 #include <filesystem>
@@ -33,6 +34,7 @@ class PhotoStream;
 class RefreshCycle;
 class SearchView;
 class User;
+class PhotoBackend;
 class WebViewCloseBar;
 
 // What the window's start-up hands to the services it creates.
@@ -50,6 +52,9 @@ struct MainWindowServices {
     std::shared_ptr<WebViewCloseBar> closeBar;
     // None: the images shipped with the app.
     std::optional<std::filesystem::path> imagesDirectory;
+    // The back end: a Mastodon-compatible server's when given, else the v1 API's at
+    // `instagramSettings`. The server's offline copy is kept per account.
+    std::optional<MastodonSettings> mastodon;
 };
 
 // The root of the display list: the gradient background, the loading screen, the main list and
@@ -155,6 +160,9 @@ public:
 private:
     void onAddedToStage();
     void onImageRepositoryReady();
+    void makeBackend(runtime::Stage& stage);
+    // After a sign-in: the offline copy of the session that signed in.
+    void useSessionCopy();
     void onKeyDown(runtime::KeyboardEvent& event);
     void initBackground();
     void initLoadingSprite();
@@ -180,6 +188,9 @@ private:
     std::shared_ptr<runtime::DelayedCall> transitionEnd_;
     std::shared_ptr<runtime::DelayedCall> userViewNegativeLater_;
     bool wired_ = false;
+    // The back end when it is not the v1 client (which keeps its own instance).
+    std::unique_ptr<PhotoBackend> backend_;
+    runtime::Subscription signedIn_;
     std::shared_ptr<RefreshCycle> refreshCycle_;
     std::unique_ptr<Prompts> prompts_;
 
