@@ -170,7 +170,9 @@ void MastodonBackend::following(std::optional<Cursor> cursor, Reply<Page<Account
                 if (onPage) onPage(Page<AccountRef>{});
                 return;
             }
-            if (auto older = mastodon::PageLinks::older(url, mastodon::LinkHeader::fromHeaders(answer.headers, url)))
+            // A link back to a page asked for already ends the list too.
+            if (auto older = mastodon::PageLinks::older(url, mastodon::LinkHeader::fromHeaders(answer.headers, url));
+                older && !guards_->following.asked(*older))
                 page.older = Cursor{*older, *older};
             if (onPage) onPage(std::move(page));
         },
@@ -209,7 +211,8 @@ void MastodonBackend::readPosts(std::string url, List list, int pagesReadPast, i
             return;
         }
         Page<PostRecord> page;
-        if (auto older = mastodon::PageLinks::older(url, mastodon::LinkHeader::fromHeaders(answer.headers, url)))
+        if (auto older = mastodon::PageLinks::older(url, mastodon::LinkHeader::fromHeaders(answer.headers, url));
+            older && !(list == List::Home && guards_->home.asked(*older)))
             page.older = Cursor{*older, *older};
         // Posts without a picture (text, sound) are filed nowhere.
         for (auto& entry : entries)

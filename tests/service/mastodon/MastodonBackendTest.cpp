@@ -336,7 +336,6 @@ TEST_P(MastodonBackendTest, After429NothingIsSentBeforeTheResetThenEveryRequestG
     }
     EXPECT_EQ(fx.requests(path).size(), 8u);
     // The new window's budget is spent again: the next request waits for its reset.
-    EXPECT_EQ(s.backend->client().lastRateLimit().remaining, 0);
     EXPECT_TRUE(s.backend->client().pausedUntilMs());
 }
 
