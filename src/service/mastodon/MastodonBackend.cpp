@@ -581,7 +581,8 @@ void MastodonBackend::showPage(const std::string& url, std::function<void(runtim
     auto* view = webView_.get();
     webViewSubscriptions_ += view->addEventListener<runtime::LocationChangeEvent>(
         runtime::WebView::LOCATION_CHANGING, [onLocation](runtime::LocationChangeEvent& event) {
-            runtime::log::debug("Web view going to " + runtime::redactUrl(event.location));
+            // Without the query: the redirect's carries the authorization code.
+            runtime::log::debug("Web view going to " + event.location.substr(0, event.location.find_first_of("?#")));
             onLocation(event);
         });
     webViewSubscriptions_ += view->addEventListener(runtime::WebView::COMPLETE, [this] { onPageLoaded(); });
