@@ -32,6 +32,8 @@ public:
     std::string follow(const std::string& followerId, const std::string& followeeId);
     void unfollow(const std::string& followerId, const std::string& followeeId);
     bool acceptFollowRequest(const std::string& followerId, const std::string& followeeId);
+    mastodon::MastodonApi& requireMastodon();  // throws std::logic_error for a v1 service
+    std::int64_t requireUserId(const std::string& userId) { return requireUser(userId); }
 
     ServiceContext context;
     std::unique_ptr<ApiHandler> api;
@@ -48,10 +50,6 @@ private:
     void applyBodyFault(const Fault& fault, httplib::Response& response);
     void addRecords(const Fault& fault, httplib::Response& response);
     std::int64_t requireUser(const std::string& userId);
-public:
-    mastodon::MastodonApi& requireMastodon();  // throws std::logic_error for a v1 service
-    std::int64_t requireUserId(const std::string& userId) { return requireUser(userId); }
-private:
 
     std::unique_ptr<HttpServer> server_;
     std::thread listener_;

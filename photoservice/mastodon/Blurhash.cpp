@@ -1,6 +1,7 @@
 #include "photoservice/mastodon/Blurhash.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace halvane::photoservice::mastodon {
@@ -17,8 +18,15 @@ void base83(std::string& out, int value, int length) {
 }
 
 double toLinear(int value) {
-    double v = value / 255.0;
-    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    static const auto table = [] {
+        std::array<double, 256> values{};
+        for (int i = 0; i < 256; ++i) {
+            double v = i / 255.0;
+            values[i] = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        }
+        return values;
+    }();
+    return table[value & 255];
 }
 
 int toSrgb(double value) {
@@ -37,8 +45,9 @@ std::string blurhash(const std::vector<std::uint8_t>& rgb, int width, int height
         for (int i = 0; i < kX; ++i) {
             double sum[3] = {0, 0, 0};
             for (int y = 0; y < height; ++y) {
+                double row = std::cos(M_PI * j * y / height);
                 for (int x = 0; x < width; ++x) {
-                    double basis = std::cos(M_PI * i * x / width) * std::cos(M_PI * j * y / height);
+                    double basis = std::cos(M_PI * i * x / width) * row;
                     const auto* pixel = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
                     for (int c = 0; c < 3; ++c) sum[c] += basis * toLinear(pixel[c]);
                 }

@@ -93,9 +93,12 @@ json Entities::emoji(const std::string& code) const {
             {"visible_in_picker", true}};
 }
 
-RichText Entities::richText(const std::string& text) {
+RichText Entities::richText(const std::string& written) {
     RichText out;
-    if (text.empty()) return out;
+    // Servers keep no empty paragraphs at either end.
+    auto first = written.find_first_not_of('\n');
+    if (first == std::string::npos) return out;
+    const std::string text = written.substr(first, written.find_last_not_of('\n') - first + 1);
     std::set<std::string> seenTags, seenEmoji, seenMentions;
     std::string html = "<p>";
     auto atWordStart = [&](std::size_t i) {
@@ -200,6 +203,11 @@ json Entities::account(std::int64_t userId) {
 }
 
 json Entities::account(const UserRow& user) {
+    if (auto found = accountCache_.find(user.id); found != accountCache_.end()) return found->second;
+    return accountCache_[user.id] = accountOf(user);
+}
+
+json Entities::accountOf(const UserRow& user) {
     auto id = accounts_.idOf(user.id);
     auto counts = context_.store->counts(user.id);
     auto bits = mix64(static_cast<std::uint64_t>(user.id) ^ timeline_.salt());
@@ -370,7 +378,7 @@ std::string Entities::blurhashOf(const std::string& attachmentId, int width, int
         std::lock_guard guard(mutex);
         if (auto found = cache.find(attachmentId); found != cache.end()) return found->second;
     }
-    int w = 32, h = std::max(1, 32 * height / width);
+    int w = 20, h = std::max(1, 20 * height / width);
     auto hash = blurhash(generatePixels(w, h, hashKey(attachmentId)), w, h);
     std::lock_guard guard(mutex);
     if (cache.size() > 100000) cache.clear();

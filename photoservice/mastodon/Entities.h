@@ -43,6 +43,7 @@ public:
     static std::pair<int, int> pictureSize(const std::string& attachmentId);
 
 private:
+    nlohmann::json accountOf(const UserRow& user);
     nlohmann::json ownStatus(const Entry& entry, std::int64_t viewer);
     nlohmann::json attachments(const Entry& entry, const PostMedia& media, PostLook look);
     nlohmann::json attachment(const std::string& id, const std::string& type, std::uint64_t bits);
@@ -56,6 +57,7 @@ private:
     std::string base_;
     std::unordered_map<std::int64_t, std::optional<UserRow>> users_;
     std::unordered_map<std::string, std::optional<UserRow>> names_;
+    std::unordered_map<std::int64_t, nlohmann::json> accountCache_;  // an answer names the same people often
 };
 
 std::string htmlText(std::string_view text);  // escapes as the servers do, apostrophes included

@@ -1,7 +1,7 @@
 #include "photoservice/mastodon/MastodonApi.h"
 
 #include "photoservice/HttpUtil.h"
-#include "photoservice/mastodon/ApiHelpers.h"
+#include "photoservice/mastodon/ApiCall.h"
 #include "runtime/net/BoundedJson.h"
 
 #include <sodium.h>
@@ -86,17 +86,21 @@ void MastodonApi::handle(const httplib::Request& request, httplib::Response& res
     auto authorization = request.get_header_value("Authorization");
     if (authorization.rfind("Bearer ", 0) == 0) call.token = authorization.substr(7);
     try {
+        if (!takeRateBudget(call.token.empty() ? "address " + request.remote_addr : hashHex(call.token), response))
+            throw ApiFailure{429, "Too many requests"};
         // A token in the address ends up in logs and histories: refused, whatever else the request holds.
         if (findValue(call.query, "access_token"))
             throw ApiFailure{401, "The access token was sent in the address; send it in the Authorization header"};
-        if (!takeRateBudget(call.token.empty() ? "address " + request.remote_addr : hashHex(call.token), response))
-            throw ApiFailure{429, "Too many requests"};
-        auto guard = context_.store->lock();
-        Transaction transaction(context_.store->database(), Transaction::Mode::Deferred);
-        timeline_->sync();
-        call.entities = std::make_unique<Entities>(context_, *timeline_, accounts_, pixelfed_);
-        auto body = route(call);
-        transaction.commit();
+        json body;
+        {
+            // One lock and one transaction for the answer: a consistent view, and fewer lock calls.
+            auto guard = context_.store->lock();
+            Transaction transaction(context_.store->database(), Transaction::Mode::Deferred);
+            timeline_->sync();
+            call.entities = std::make_unique<Entities>(context_, *timeline_, accounts_, pixelfed_);
+            body = route(call);
+            transaction.commit();
+        }
         if (!call.links.empty()) {
             std::string link;
             for (const auto& part : call.links) link += (link.empty() ? "" : ", ") + part;
@@ -117,6 +121,8 @@ bool MastodonApi::takeRateBudget(const std::string& key, httplib::Response& resp
     auto now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count() +
                static_cast<double>(context_.clockOffset.load());
     std::lock_guard guard(mutex_);
+    // Buckets of tokens and addresses that went quiet are dropped, so made-up tokens cannot fill memory.
+    if (buckets_.size() > 10000) std::erase_if(buckets_, [now](const auto& item) { return item.second.resetAt <= now; });
     auto& bucket = buckets_[key];
     if (bucket.resetAt <= now) bucket = {0, now + rateWindow_};
     bool allowed = bucket.used < rateLimit_;

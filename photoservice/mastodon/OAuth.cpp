@@ -1,6 +1,6 @@
 // The authorisation code flow with PKCE, as the Mastodon-compatible servers run it.
 #include "photoservice/HttpUtil.h"
-#include "photoservice/mastodon/ApiHelpers.h"
+#include "photoservice/mastodon/ApiCall.h"
 #include "photoservice/mastodon/MastodonApi.h"
 #include "runtime/net/BoundedJson.h"
 
@@ -289,13 +289,19 @@ void MastodonApi::token(const httplib::Request& request, httplib::Response& resp
     if (grantType == "authorization_code") {
         auto code = hashHex(value(fields, "code"));
         Grant grant;
+        std::string replayedToken;
+        {
+            // Never the store's lock inside this one: the API's routes take them the other way round.
+            std::lock_guard guard(mutex_);
+            if (auto used = usedCodes_.find(code); used != usedCodes_.end()) replayedToken = used->second;
+        }
+        // A code used twice was stolen or replayed: its token goes too.
+        if (!replayedToken.empty()) {
+            context_.store->revokeToken(replayedToken);
+            return fail(400, "invalid_grant", invalidGrant);
+        }
         {
             std::lock_guard guard(mutex_);
-            // A code used twice was stolen or replayed: its token goes too.
-            if (auto used = usedCodes_.find(code); used != usedCodes_.end()) {
-                context_.store->revokeToken(used->second);
-                return fail(400, "invalid_grant", invalidGrant);
-            }
             auto found = grants_.find(code);
             if (found == grants_.end() || found->second.expires < context_.now() || found->second.clientId != clientId ||
                 found->second.redirectUri != value(fields, "redirect_uri"))
@@ -308,6 +314,7 @@ void MastodonApi::token(const httplib::Request& request, httplib::Response& resp
         auto tokenHash = issueToken(grant.user, clientId, answer);
         answer["scope"] = grant.scope;
         std::lock_guard guard(mutex_);
+        if (usedCodes_.size() > 100000) usedCodes_.clear();
         usedCodes_[code] = tokenHash;
         return sendJson(response, 200, answer);
     }

@@ -1,6 +1,6 @@
 // The read and write routes of the Mastodon-compatible API.
 #include "photoservice/HttpUtil.h"
-#include "photoservice/mastodon/ApiHelpers.h"
+#include "photoservice/mastodon/ApiCall.h"
 #include "photoservice/mastodon/MastodonApi.h"
 
 #include <sodium.h>
@@ -212,6 +212,12 @@ json MastodonApi::changeFollow(Call& call, const UserRow& user, bool follow) {
     auto viewer = *call.viewer;
     auto& store = *context_.store;
     if (user.id == viewer) throw ApiFailure{403, "This action is not allowed"};
+    {
+        // The feed was built from the follows before this change, even if it was not read yet.
+        std::lock_guard guard(mutex_);
+        auto& feed = feeds_[viewer];
+        if (!feed.known) feed.known = true, feed.follows = followSet(viewer);
+    }
     if (follow) {
         if (user.id == timeline_->blocker()) throw ApiFailure{403, "This action is not allowed"};
         // Locked accounts decide; remote ones wait for their server, which never answers here.
