@@ -145,10 +145,8 @@ public:
         while (pos_ < html_.size()) step();
         while (!open_.empty()) closeTop();
         while (!out_.empty() && (out_.back() == ' ' || out_.back() == '\n')) out_.pop_back();
-        std::erase_if(spans_, [&](HtmlSpan& span) {
-            span.end = std::min(span.end, out_.size());
-            return span.begin >= span.end;
-        });
+        for (auto& span : spans_) span.end = std::min(span.end, out_.size());
+        std::erase_if(spans_, [](const HtmlSpan& span) { return span.begin >= span.end; });
         addEmojiSpans(out_, context_, spans_);
         sortSpans(spans_);
         return {std::move(out_), std::move(spans_)};
