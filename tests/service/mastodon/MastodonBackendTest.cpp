@@ -31,8 +31,13 @@ double systemNowMs() {
     return double(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
 }
 
-photoservice::Options dialectOptions(Dialect dialect) {
+photoservice::Options dialectOptions(Dialect dialect, int posts = 0) {
     auto options = ServiceFixture::smallServiceOptions();
+    if (posts > 0) {
+        // Each tricky look goes to a followed account of its own.
+        options.seedSize.posts = posts;
+        options.seedSize.followedAccounts = 30;
+    }
     options.dialect = dialect;
     options.autoApprove = true;
     return options;
@@ -105,7 +110,7 @@ private:
 
 class MastodonBackendTest : public testing::TestWithParam<Dialect> {
 protected:
-    MastodonBackendTest() : fx(dialectOptions(GetParam())), s(fx.http, fx.tasks, fx.baseURL) {}
+    explicit MastodonBackendTest(int posts = 0) : fx(dialectOptions(GetParam(), posts)), s(fx.http, fx.tasks, fx.baseURL) {}
 
     bool signIn() {
         const int before = s.signIns;
@@ -502,6 +507,84 @@ TEST_F(MastodonLoopbackTest, AnswersThatAreNoAnswersOfTheApiFailWithTheirKind) {
     }
     EXPECT_FALSE(session->backend->client().pausedUntilMs());
 }
+
+}  // namespace
+}  // namespace halvane::test
+
+namespace halvane::test {
+namespace {
+
+// A data set large enough to hold every tricky case.
+class MastodonDataSetTest : public MastodonBackendTest {
+protected:
+    MastodonDataSetTest() : MastodonBackendTest(1500) {}
+};
+
+// The data set's tricky posts, as the stand-in serves them, read through the back end.
+TEST_P(MastodonDataSetTest, TheDataSetsTrickyPostsReadIntoRecords) {
+    ASSERT_TRUE(signIn());
+    const auto fixtures = fx.service.mastodonState()["fixtures"];
+    auto read = [&](const char* name) {
+        if (!fixtures.contains(name)) {
+            ADD_FAILURE() << "the data set has no " << name;
+            return PostRecord{};
+        }
+        const std::string id = fixtures[name]["status_id"];
+        auto answer = run<PostRecord>([&](auto onPost, auto onError) { s.backend->post(id, onPost, onError); });
+        EXPECT_TRUE(answer->value) << name;
+        return answer->value.value_or(PostRecord{});
+    };
+    using Kind = MediaItem::Kind;
+
+    const auto multi = read("multi_media");
+    ASSERT_EQ(multi.media.size(), 4u);
+    EXPECT_EQ(multi.media[0].kind, Kind::Image);
+    EXPECT_EQ(multi.media[1].kind, Kind::Image);
+    EXPECT_EQ(multi.media[2].kind, Kind::Video);
+    EXPECT_EQ(multi.media[3].kind, Kind::Gifv);
+    EXPECT_TRUE(multi.media[2].playable);
+
+    const auto processing = read("url_null");
+    ASSERT_FALSE(processing.media.empty());
+    ASSERT_TRUE(processing.media[0].full);
+    EXPECT_EQ(processing.media[0].full->url, processing.media[0].preview->url);
+
+    EXPECT_TRUE(mastodon::hasPicture(read("meta_missing")));
+    EXPECT_FALSE(mastodon::hasPicture(read("audio_only")));
+    EXPECT_TRUE(mastodon::hasPicture(read("audio_and_unknown")));
+    EXPECT_FALSE(mastodon::hasPicture(read("text_only")));
+    EXPECT_FALSE(read("spoiler").spoiler.empty());
+    EXPECT_TRUE(read("sensitive").sensitive);
+
+    // A mention of an account of another server opens that account, by its id here.
+    const auto rich = read("rich_text");
+    const std::string remote = fixtures["remote_followed"]["account_id"];
+    bool remoteMention = false, tag = false;
+    for (const auto& span : rich.spans) {
+        remoteMention = remoteMention || (span.kind == TextSpan::Kind::Mention && span.target == remote);
+        tag = tag || span.kind == TextSpan::Kind::Tag;
+    }
+    EXPECT_TRUE(remoteMention) << rich.text;
+    EXPECT_TRUE(tag) << rich.text;
+    EXPECT_EQ(rich.text.find("&amp;"), std::string::npos);
+
+    const auto boost = read("boost_of_followed");
+    EXPECT_TRUE(boost.boostedBy);
+    EXPECT_NE(boost.entryID, boost.id);
+    EXPECT_EQ(boost.entryID, fixtures["boost_of_followed"]["status_id"].get<std::string>());
+
+    const auto late = read("late_post");
+    EXPECT_TRUE(s.backend->isNewer(late.id, multi.id));
+    EXPECT_LT(late.createdMs, multi.createdMs);
+
+    const std::string hidden = fixtures["private_post"]["status_id"];
+    auto refused = run<PostRecord>([&](auto onPost, auto onError) { s.backend->post(hidden, onPost, onError); });
+    ASSERT_TRUE(refused->error);
+    EXPECT_EQ(refused->error->kind, ServiceError::Kind::NotFound);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialects, MastodonDataSetTest, testing::Values(Dialect::Mastodon, Dialect::Pixelfed),
+                         [](const auto& info) { return info.param == Dialect::Pixelfed ? "Pixelfed" : "Mastodon"; });
 
 }  // namespace
 }  // namespace halvane::test
