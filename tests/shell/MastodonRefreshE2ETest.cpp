@@ -1,7 +1,10 @@
 // The refresh cycle of the whole app on the Mastodon-compatible back end, against the stand-in's
 // Mastodon dialect and its Pixelfed mode over loopback, from a fresh data folder.
 #include "support/RefreshApp.h"
+#include "support/TreeQueries.h"
 
+#include "controls/LabelButton.h"
+#include "controls/MessageBox.h"
 #include "model/Photo.h"
 #include "model/User.h"
 #include "runtime/store/SharedObjectStore.h"
@@ -135,6 +138,28 @@ TEST_P(MastodonRefreshE2E, AFeedBeingRebuiltIsAskedAgainAndTheCycleEndsWell) {
     ASSERT_GE(home.size(), 2u);
     EXPECT_EQ(home.front().status, 206);
     EXPECT_EQ(home.back().status, 200);
+}
+
+TEST_P(MastodonRefreshE2E, SignOutRevokesTheTokenThenSignsInAgainAndLoadsEveryAccountAnew) {
+    t.start();
+    ASSERT_TRUE(t.untilRefreshEnded(0));
+    const auto before = idsOf(t.users());
+    t.service.clearRequestLog();
+    const int ends = t.refreshEnds;
+    t.window().logout();
+    ASSERT_EQ(MessageBox::openMessageBoxes().size(), 1u);
+    t.app.nextFrame();
+    const auto at = centerOnStage(*MessageBox::openMessageBoxes().front()->okButton());
+    t.app.tap(at.x, at.y);
+    ASSERT_TRUE(t.untilRefreshEnded(ends));
+    EXPECT_TRUE(t.messages().empty());
+    const auto revoke = t.requests("/oauth/revoke");
+    ASSERT_EQ(revoke.size(), 1u);
+    EXPECT_EQ(revoke[0].status, GetParam() == Dialect::Pixelfed ? 404 : 200);
+    EXPECT_EQ(t.requests("/oauth/authorize").size(), 1u);
+    EXPECT_TRUE(t.requests("/api/v1/apps").empty());  // registered once for the server
+    EXPECT_EQ(idsOf(t.users()), before);
+    EXPECT_EQ(t.requests(STATUSES_PATH).size(), before.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialects, MastodonRefreshE2E, testing::Values(Dialect::Mastodon, Dialect::Pixelfed),
