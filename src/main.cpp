@@ -11,6 +11,7 @@
 #include "runtime/store/EncryptedLocalStore.h"
 #include "runtime/store/LocalDatabase.h"
 #include "runtime/web/WebViewFactory.h"
+#include "service/mastodon/MastodonSettings.h"
 #include "service/v1/InstagramSettings.h"
 #include "service/WebViewCloseBar.h"
 #include "service/WebViewCloseBarOverlay.h"
@@ -133,6 +134,9 @@ InstagramSettings serviceSettings(const AppSettings& settings, std::optional<Sta
 #ifdef HALVANE_HAVE_PHOTOSERVICE
         halvane::photoservice::Options options;
         if (settings.serviceSeed) options.seed = *settings.serviceSeed;
+        if (settings.standInDialect)
+            options.dialect = *settings.standInDialect == "pixelfed" ? halvane::photoservice::Dialect::Pixelfed
+                                                                     : halvane::photoservice::Dialect::Mastodon;
         // No browser window to sign in with when headless.
         options.autoApprove = settings.headless;
         standIn.emplace();
@@ -167,6 +171,16 @@ void installVideo([[maybe_unused]] Application& app) {
 #endif
 }
 
+// The Mastodon-compatible server of the command line, or the stand-in speaking that API; none for
+// the v1 service.
+std::optional<halvane::MastodonSettings> mastodonSettings(const AppSettings& settings, const InstagramSettings& standIn) {
+    std::optional<halvane::MastodonSettings> mastodon;
+    if (settings.server) mastodon = halvane::MastodonSettings::forServer(*settings.server);
+    else if (settings.standInDialect) mastodon = halvane::MastodonSettings::forServer(standIn.apiHost);
+    if (mastodon && settings.redirectUrl) mastodon->redirectURL = *settings.redirectUrl;
+    return mastodon;
+}
+
 bool writeTree(const nlohmann::json& tree, const std::filesystem::path& path) {
     std::ofstream out(path);
     out << tree.dump(2) << '\n';
@@ -183,10 +197,12 @@ int run(const AppSettings& settings, std::optional<ScriptPlayer>& script) {
     auto makeDataDir = [&dataDir] { return LocalDatabase::makePrivateFolder(dataDir); };
     // Hosts given on the command line are checked before anything is written; the stand-in keeps
     // its data in the data folder, so that folder comes first without them.
-    const bool usesStandIn = !settings.webHost && !settings.apiHost;
+    const bool usesStandIn = !settings.webHost && !settings.apiHost && !settings.server;
     if (usesStandIn && !makeDataDir()) return badInput("cannot make the data folder " + dataDir.string());
-    InstagramSettings service = serviceSettings(settings, standIn, dataDir);
-    if (auto why = service.validationError()) return badInput(*why);
+    InstagramSettings service = settings.server ? InstagramSettings{} : serviceSettings(settings, standIn, dataDir);
+    if (auto why = settings.server ? std::nullopt : service.validationError()) return badInput(*why);
+    std::optional<halvane::MastodonSettings> mastodon = mastodonSettings(settings, service);
+    if (auto why = mastodon ? mastodon->validationError() : std::nullopt) return badInput(*why);
     if (!usesStandIn && !makeDataDir()) return badInput("cannot make the data folder " + dataDir.string());
 
     ApplicationOptions options;
@@ -223,7 +239,8 @@ int run(const AppSettings& settings, std::optional<ScriptPlayer>& script) {
     auto closeBarClicks = app.overlay().addEventListener<NativeClickEvent>(
         NativeClickEvent::CLICK, [&closeBar](NativeClickEvent& click) { closeBar->handleClick(click.stageX(), click.stageY()); });
 
-    Halvane halvane({{app, http, database, store, service, [&webViews] { return webViews.create(); }, closeBar, std::nullopt},
+    Halvane halvane({{app, http, database, store, service, [&webViews] { return webViews.create(); }, closeBar, std::nullopt,
+                      mastodon},
                      nullptr,
                      {},
                      halvane::AppData::systemNow});

@@ -30,6 +30,10 @@ struct AppSettings {
     std::optional<std::string> clientId;
     std::optional<std::string> redirectUrl;
     std::optional<std::uint64_t> serviceSeed;
+    // A Mastodon-compatible server to sign in to (Mastodon, Pixelfed) in place of the v1 service.
+    std::optional<std::string> server;
+    // The built-in stand-in's Mastodon-compatible dialect: "mastodon" or "pixelfed".
+    std::optional<std::string> standInDialect;
 };
 
 }  // namespace halvane::cli

@@ -48,6 +48,8 @@ std::string CommandLine::usage() {
            "  --client-id ID        OAuth client id\n"
            "  --redirect-url URL    OAuth redirect address\n"
            "  --service-seed N      seed of the built-in stand-in service\n"
+           "  --server URL          a Mastodon or Pixelfed server to use instead (https; http on loopback)\n"
+           "  --stand-in DIALECT    the built-in stand-in speaking mastodon or pixelfed\n"
            "  --help                this text\n";
 }
 
@@ -107,6 +109,13 @@ AppSettings CommandLine::parse(const std::vector<std::string>& arguments) {
         {"--web-host", text(settings.webHost)},
         {"--client-id", text(settings.clientId)},
         {"--redirect-url", text(settings.redirectUrl)},
+        {"--server", text(settings.server)},
+        {"--stand-in",
+         [&](const std::string&, const std::string& value) {
+             if (value != "mastodon" && value != "pixelfed")
+                 fail("invalid --stand-in '" + value + "': expected mastodon or pixelfed");
+             settings.standInDialect = value;
+         }},
     };
 
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -132,6 +141,10 @@ AppSettings CommandLine::parse(const std::vector<std::string>& arguments) {
         }
         found->second(flag, *inlineValue);
     }
+    if (settings.server && (settings.apiHost || settings.webHost || settings.clientId))
+        fail("--server takes no --api-host, --web-host or --client-id: it registers with the server itself");
+    if (settings.standInDialect && (settings.server || settings.apiHost || settings.webHost))
+        fail("--stand-in starts the built-in stand-in: it takes no --server, --api-host or --web-host");
     return settings;
 }
 

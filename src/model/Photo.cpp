@@ -4,6 +4,7 @@
 #include "service/SafeJson.h"
 #include "service/PhotoBackend.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -11,7 +12,11 @@ namespace halvane {
 
 void Photo::load(const PostRecord& post) {
     id = post.id;
-    const MediaItem* medium = post.media.empty() ? nullptr : &post.media.front();
+    // The first medium that has a picture: a sound or an unknown file shows nothing.
+    const auto shown = std::find_if(post.media.begin(), post.media.end(), [](const MediaItem& item) {
+        return item.kind != MediaItem::Kind::Audio && item.kind != MediaItem::Kind::Unknown;
+    });
+    const MediaItem* medium = shown == post.media.end() ? nullptr : &*shown;
     isVideo = medium && medium->kind == MediaItem::Kind::Video;
     userID = post.author.id;
     userUserName = post.author.userName;
@@ -187,6 +192,11 @@ void Photo::appendJSONText(std::string& out) const {
 void Photo::likeConfirmed(bool like) {
     doesUserLike = like;
     likeCount += like ? 1 : -1;
+}
+
+void Photo::likeConfirmed(bool like, int count) {
+    doesUserLike = like;
+    likeCount = count;
 }
 
 bool Photo::doesURLBelongToPhoto(std::string_view url) const {

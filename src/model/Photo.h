@@ -61,6 +61,7 @@ public:
 
     const std::string& mediaID() const override { return id; }
     void likeConfirmed(bool like) override;
+    void likeConfirmed(bool like, int count) override;
 
     // True when `url` is the address of one of the three still renditions.
     bool doesURLBelongToPhoto(std::string_view url) const;

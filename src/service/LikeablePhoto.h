@@ -11,6 +11,11 @@ public:
     virtual const std::string& mediaID() const = 0;
     // The service confirmed the like or the unlike.
     virtual void likeConfirmed(bool doesUserLike) = 0;
+    // The same, with the count of likes the service answered with.
+    virtual void likeConfirmed(bool doesUserLike, int likeCount) {
+        (void)likeCount;
+        likeConfirmed(doesUserLike);
+    }
 
 protected:
     ~LikeablePhoto() = default;

@@ -10,6 +10,7 @@
 #include "graphics/ImageRepository.h"
 #include "graphics/TextMeasurer.h"
 #include "graphics/UserNameLabelsRepository.h"
+#include "lists/MainUsersList.h"
 #include "lists/MainWindowUsersListTitleItemView.h"
 #include "lists/Negative.h"
 #include "lists/PhotoStreamsList.h"
@@ -30,6 +31,7 @@
 #include "runtime/events/KeyboardEvent.h"
 #include "runtime/net/HttpClient.h"
 #include "runtime/text/Fonts.h"
+#include "service/mastodon/MastodonBackend.h"
 #include "service/v1/Instagram.h"
 #include "shell/Contribution.h"
 #include "shell/Prompts.h"
@@ -104,10 +106,7 @@ void MainWindow::onAddedToStage() {
     imageRepositoryReady_ = ImageRepository::instance().addEventListener(ImageRepository::IMAGE_REPOSITORY_READY,
                                                                          [this] { onImageRepositoryReady(); });
     UserNameLabelsRepository::initInstance(stage);
-    UserData::initInstance(services_.database);
-    Instagram::initInstance({services_.instagramSettings, services_.http, services_.encryptedStore,
-                             services_.application.tasks(), services_.createWebView, services_.closeBar,
-                             [stage = &stage] { return runtime::Point{stage->stageWidth(), stage->stageHeight()}; }});
+    makeBackend(stage);
     // Listens to the client's notices and the repository's "ImageDeleted".
     refreshCycle_ = std::make_shared<RefreshCycle>(static_cast<RefreshHost&>(*this));
     refreshCycle_->listen();
@@ -115,6 +114,42 @@ void MainWindow::onAddedToStage() {
     initBackground();
     initLoadingSprite();
     startLoadingAnimation(UserData::instance().isFirstLogIn);
+}
+
+void MainWindow::makeBackend(runtime::Stage& stage) {
+    auto stageSize = [stage = &stage] { return runtime::Point{stage->stageWidth(), stage->stageHeight()}; };
+    if (!services_.mastodon) {
+        UserData::initInstance(services_.database);
+        Instagram::initInstance({services_.instagramSettings, services_.http, services_.encryptedStore,
+                                 services_.application.tasks(), services_.createWebView, services_.closeBar,
+                                 std::move(stageSize)});
+        return;
+    }
+    auto backend = std::make_unique<MastodonBackend>(MastodonDependencies{
+        *services_.mastodon, services_.http, services_.encryptedStore, services_.application.tasks(),
+        services_.application.timers(), services_.createWebView, services_.closeBar, std::move(stageSize), nullptr});
+    // Ids are unique only per server: each server account has a copy of its own. Before the sign-in
+    // it is the one the stored token belongs to.
+    std::string session = backend->storedSessionKey();
+    if (session.empty()) session = services_.mastodon->server + "|";
+    UserData::initInstance(services_.database, std::move(session));
+    // Heard before the refresh cycle hears it.
+    signedIn_ = backend->addEventListener(PhotoBackend::LOGGED_IN, [this] { useSessionCopy(); });
+    backend_ = std::move(backend);
+}
+
+void MainWindow::useSessionCopy() {
+    auto& userData = UserData::instance();
+    const std::string session = PhotoBackend::instance().sessionKey();
+    if (session.empty() || session == userData.session()) return;
+    userData.useSession(session);
+    users.clear();
+    loadUsersFromUserData();
+    if (auto* strips = dynamic_cast<MainUsersList*>(list_.get())) {
+        strips->resetStrips();
+        for (const auto& user : users) strips->appendStrip(user);
+        strips->validateList();
+    }
 }
 
 void MainWindow::onImageRepositoryReady() {
@@ -461,7 +496,11 @@ void MainWindow::dispose() {
     refreshCycle_.reset();
     DisplayObjectContainer::dispose();
     if (wired_) {
-        Instagram::resetInstance();
+        signedIn_.reset();
+        if (backend_)
+            backend_.reset();
+        else
+            Instagram::resetInstance();
         UserData::resetInstance();
         UserNameLabelsRepository::resetInstance();
         ImageRepository::resetInstance();

@@ -3,6 +3,7 @@
 #include "lists/WindowNavigator.h"
 #include "runtime/display/DisplayObjectContainer.h"
 #include "runtime/events/EventDispatcher.h"
+#include "service/mastodon/MastodonSettings.h"
 #include "service/v1/InstagramSettings.h"
 #include "shell/RefreshHost.h"
 
@@ -35,6 +36,7 @@ class PhotoStream;
 class RefreshCycle;
 class SearchView;
 class User;
+class PhotoBackend;
 class WebViewCloseBar;
 
 // What the window's start-up hands to the services it creates.
@@ -52,6 +54,9 @@ struct MainWindowServices {
     std::shared_ptr<WebViewCloseBar> closeBar;
     // None: the images shipped with the app.
     std::optional<std::filesystem::path> imagesDirectory;
+    // The back end: a Mastodon-compatible server's when given, else the v1 API's at
+    // `instagramSettings`. The server's offline copy is kept per account.
+    std::optional<MastodonSettings> mastodon;
 };
 
 // The root of the display list: the gradient background, the loading screen, the main list and
@@ -164,6 +169,9 @@ public:
 private:
     void onAddedToStage();
     void onImageRepositoryReady();
+    void makeBackend(runtime::Stage& stage);
+    // After a sign-in: the offline copy of the session that signed in.
+    void useSessionCopy();
     void onKeyDown(runtime::KeyboardEvent& event);
     void initBackground();
     void initLoadingSprite();
@@ -187,6 +195,9 @@ private:
     std::shared_ptr<runtime::DelayedCall> transitionEnd_;
     std::shared_ptr<runtime::DelayedCall> userViewNegativeLater_;
     bool wired_ = false;
+    // The back end when it is not the v1 client (which keeps its own instance).
+    std::unique_ptr<PhotoBackend> backend_;
+    runtime::Subscription signedIn_;
     std::shared_ptr<RefreshCycle> refreshCycle_;
     std::unique_ptr<Prompts> prompts_;
 

@@ -118,3 +118,19 @@ TEST(AppBinaryTest, ScriptTourEndsByItself) {
     ASSERT_EQ(outcome.status, 0) << outcome.errors;
     EXPECT_EQ(halvane::runtime::Bitmap::loadPNG(shot).width(), 100);
 }
+
+TEST(AppBinaryTest, AServerThatCannotBeUsedIsRefusedBeforeAnythingIsWritten) {
+    TempDir dir;
+    const std::vector<std::string> cases[] = {
+        {"--headless", "--frames", "1", "--server", "http://pixelfed.example"},  // the token would travel in the clear
+        {"--headless", "--frames", "1", "--server", "pixelfed.example/some/path"},
+        {"--headless", "--frames", "1", "--server", "ftp://pixelfed.example"},
+    };
+    for (const auto& arguments : cases) {
+        Outcome outcome = runApp(dir, arguments);
+        EXPECT_EQ(outcome.status, 2) << testing::PrintToString(arguments);
+        EXPECT_EQ(std::count(outcome.errors.begin(), outcome.errors.end(), '\n'), 1) << outcome.errors;
+        EXPECT_TRUE(outcome.errors.starts_with("halvane: ")) << outcome.errors;
+        EXPECT_FALSE(std::filesystem::exists(dir / "halvane"));
+    }
+}

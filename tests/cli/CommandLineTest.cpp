@@ -69,3 +69,22 @@ TEST(CommandLineTest, RejectsBadInputWithAMessageNamingIt) {
         }
     }
 }
+
+TEST(CommandLineTest, AMastodonCompatibleServerOrTheStandInSpeakingItsApi) {
+    AppSettings server = CommandLine::parse(std::vector<std::string>{"--server", "pixelfed.social"});
+    EXPECT_EQ(server.server, "pixelfed.social");
+    EXPECT_FALSE(server.standInDialect);
+    EXPECT_EQ(CommandLine::parse(std::vector<std::string>{"--stand-in=pixelfed"}).standInDialect, "pixelfed");
+    EXPECT_EQ(CommandLine::parse(std::vector<std::string>{"--stand-in", "mastodon"}).standInDialect, "mastodon");
+
+    const std::vector<std::string> refused[] = {
+        {"--stand-in", "v2"},
+        {"--server", "https://a.example", "--api-host", "https://b.example"},
+        {"--server", "https://a.example", "--client-id", "x"},
+        {"--stand-in", "mastodon", "--server", "https://a.example"},
+        {"--server="},
+    };
+    for (const auto& arguments : refused) {
+        EXPECT_THROW(CommandLine::parse(arguments), CommandLineError) << testing::PrintToString(arguments);
+    }
+}

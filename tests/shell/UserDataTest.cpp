@@ -63,3 +63,38 @@ TEST_F(UserDataTest, ClearForgetsTheKeysButNotTheFirstLogInFlag) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UserDataTest, EachSessionKeepsACopyOfItsOwnAndTheBareKeysStayTheV1Copy) {
+    auto database = LocalDatabase::openInDirectory(dir.path());
+    {
+        UserData v1(database);
+        v1.usersJSON = "[1]";
+        ASSERT_TRUE(v1.save());
+    }
+    {
+        UserData a(database, "https://a.example|7");
+        EXPECT_TRUE(a.isFirstLogIn);
+        a.usersJSON = "[2]";
+        a.newestPhotoID = "110";
+        ASSERT_TRUE(a.save());
+        a.useSession("https://b.example|7");
+        EXPECT_TRUE(a.isFirstLogIn);
+        EXPECT_EQ(a.usersJSON, std::nullopt);
+        EXPECT_EQ(a.newestPhotoID, "0");
+        a.usersJSON = "[3]";
+        ASSERT_TRUE(a.save());
+        ASSERT_TRUE(a.clear());  // signing out of one server leaves the others
+    }
+    EXPECT_EQ(UserData(database).usersJSON, "[1]");
+    UserData a(database, "https://a.example|7");
+    EXPECT_EQ(a.usersJSON, "[2]");
+    EXPECT_EQ(a.newestPhotoID, "110");
+    EXPECT_EQ(UserData(database, "https://b.example|7").usersJSON, std::nullopt);
+    SharedObjectStore store(database, std::string(UserData::STORE_NAME));
+    EXPECT_EQ(store.getText("usersJSON"), "[1]");
+    EXPECT_EQ(store.getText("usersJSON|https://a.example|7"), "[2]");
+}
+
+}  // namespace

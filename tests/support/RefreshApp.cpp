@@ -60,7 +60,8 @@ void RefreshApp::start() {
                                         std::make_shared<runtime::HeadlessWebView>(http, cookies));
                                 },
                                 nullptr,
-                                std::nullopt};
+                                std::nullopt,
+                                mastodon};
     halvane = std::make_unique<Halvane>(HalvaneOptions{std::move(services), analytics, AnalyticsSettings{},
                                                        AppData::systemNow});
     windowEvents_ += window().addEventListener(MainWindow::REFRESH_START, [this] {

@@ -3,6 +3,7 @@
 #include "photoservice/PhotoService.h"
 #include "runtime/events/EventDispatcher.h"
 #include "runtime/net/HttpClient.h"
+#include "service/mastodon/MastodonSettings.h"
 #include "support/RecordingAnalyticsService.h"
 #include "support/TestApp.h"
 #include "support/TestPaths.h"
@@ -82,6 +83,10 @@ public:
     std::shared_ptr<runtime::HttpCookieJar> cookies = std::make_shared<runtime::HttpCookieJar>();
     std::shared_ptr<RecordingAnalyticsService> analytics = std::make_shared<RecordingAnalyticsService>();
     std::unique_ptr<Halvane> halvane;
+
+    // Set: the app uses the Mastodon-compatible back end against the service (started in its
+    // Mastodon or Pixelfed dialect).
+    std::optional<MastodonSettings> mastodon;
 
     int refreshStarts = 0;
     int refreshEnds = 0;
