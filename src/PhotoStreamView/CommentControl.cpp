@@ -15,7 +15,7 @@ CommentControl::CommentControl(double captionFontSize, double userNameAndTimeLab
 void CommentControl::initialize() {
     Control::initialize();
     profilePicturePlaceholder = addChild(std::make_shared<runtime::Image>(ImageRepository::instance().loadingDarkTexture));
-    profilePicture = addChild(std::make_shared<VisualPhoto>());
+    profilePicture = addChild(std::make_shared<VisualPhoto>(false, ImagePool::Small));
     caption = addChild(std::make_shared<FTELabelWithUsersAndTags>(captionFontSize_, "Halvane", CAPTION_COLOR));
     userNameAndTimeLabel =
         addChild(std::make_shared<FTELabel>(userNameAndTimeLabelFontSize_, "Halvane", USER_NAME_AND_TIME_COLOR));

@@ -4,7 +4,7 @@
 
 namespace halvane {
 
-VisualPhoto::VisualPhoto(bool showProgress) : showProgress_(showProgress) {}
+VisualPhoto::VisualPhoto(bool showProgress, ImagePool pool) : showProgress_(showProgress), pool_(pool) {}
 
 void VisualPhoto::initialize() {
     Control::initialize();
@@ -35,7 +35,8 @@ void VisualPhoto::loadPhotoFromURL(const std::string& photoURL) {
         },
         [weak](const std::string& url, std::uint64_t loaded, std::uint64_t total) {
             if (auto self = std::static_pointer_cast<VisualPhoto>(weak.lock())) self->onImageProgress(url, loaded, total);
-        });
+        },
+        pool_);
 }
 
 void VisualPhoto::onImageLoaded(const std::string& url, const std::shared_ptr<BitmapTexture>& texture) {

@@ -2,6 +2,7 @@
 
 #include "graphics/BitmapTexture.h"
 #include "graphics/Control.h"
+#include "graphics/URLLoaderWithURL.h"
 #include "runtime/display/Image.h"
 
 #include <cstdint>
@@ -18,7 +19,8 @@ class VisualPhoto : public Control {
 public:
     static constexpr std::string_view PHOTO_LOADED = "visualPhoto_PhotoLoaded";
 
-    explicit VisualPhoto(bool showProgress = false);
+    // The pool says what the picture is for: a small square cell or the large band.
+    explicit VisualPhoto(bool showProgress = false, ImagePool pool = ImagePool::ByWidth);
 
     void initialize() override;
     // The image arrives later, or within this call when the repository holds it.
@@ -43,6 +45,7 @@ private:
     void layoutProgressBar();
 
     bool showProgress_;
+    ImagePool pool_;
     std::optional<std::string> photoURL_;
     std::shared_ptr<runtime::Image> image_;
     BitmapTexture::Lease bitmapTexture_;

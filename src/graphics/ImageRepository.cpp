@@ -78,8 +78,11 @@ void ImageRepository::onFixedTexturesLoaded() {
     dispatchEventWith(IMAGE_REPOSITORY_READY);
 }
 
-std::uint64_t ImageRepository::getImageWithUrl(const std::string& url, OnComplete onComplete, OnProgress onProgress) {
+std::uint64_t ImageRepository::getImageWithUrl(const std::string& url, OnComplete onComplete, OnProgress onProgress,
+                                               ImagePool wanted) {
     for (auto* pool : {&smallBitmaps_, &largeBitmaps_}) {
+        if (wanted == ImagePool::Small && pool != &smallBitmaps_) continue;
+        if (wanted == ImagePool::Large && pool != &largeBitmaps_) continue;
         for (auto& item : *pool) {
             if (item->url != url) continue;
             item->markAccessed(++accessClock_);
@@ -88,7 +91,7 @@ std::uint64_t ImageRepository::getImageWithUrl(const std::string& url, OnComplet
         }
     }
     const std::uint64_t request = ++lastRequest_;
-    if (URLLoaderWithURL* running = findLoader(url)) {
+    if (URLLoaderWithURL* running = findLoader(url, wanted)) {
         running->onComplete = std::move(onComplete);
         running->onProgress = std::move(onProgress);
         running->request = request;
@@ -98,6 +101,7 @@ std::uint64_t ImageRepository::getImageWithUrl(const std::string& url, OnComplet
 
     auto loader = std::make_shared<URLLoaderWithURL>(dependencies_.http, std::move(onComplete), std::move(onProgress));
     loader->request = request;
+    loader->pool = wanted;
     runtime::SubscriptionBag subscriptions;
     URLLoaderWithURL* raw = loader.get();
     subscriptions += loader->addEventListener(runtime::HttpLoader::COMPLETE, [this, raw] {
@@ -117,16 +121,17 @@ std::uint64_t ImageRepository::getImageWithUrl(const std::string& url, OnComplet
 }
 
 void ImageRepository::discardURL(const std::string& url, std::uint64_t request) {
-    if (URLLoaderWithURL* running = findLoader(url)) {
-        if (request != 0 && request != running->request) return;
+    for (std::size_t i = loaders_.size(); i-- > 0;) {
+        URLLoaderWithURL* running = loaders_[i].get();
+        if (running->url() != url || (request != 0 && request != running->request)) continue;
         running->close();
         removeLoader(running);
     }
 }
 
-URLLoaderWithURL* ImageRepository::findLoader(const std::string& url) const {
+URLLoaderWithURL* ImageRepository::findLoader(const std::string& url, ImagePool pool) const {
     for (const auto& loader : loaders_) {
-        if (loader->url() == url) return loader.get();
+        if (loader->url() == url && loader->pool == pool) return loader.get();
     }
     return nullptr;
 }
@@ -148,7 +153,16 @@ void ImageRepository::onDownloadComplete(const std::shared_ptr<URLLoaderWithURL>
     decoding->load(
         decoder_, owner, [this](LoaderWithURLLoader& done, runtime::Bitmap bitmap) { onDecoded(done, std::move(bitmap)); },
         // Bytes that are no image deliver nothing and report nothing.
-        [this](LoaderWithURLLoader&) { --decoding_; });
+        [this](LoaderWithURLLoader&) { --decoding_; }, fitFor(loader->pool));
+}
+
+runtime::SquareFit ImageRepository::fitFor(ImagePool pool) const {
+    switch (pool) {
+        case ImagePool::Small: return {runtime::SquareFit::Mode::CropToCentre, smallBitmapMaxSize};
+        case ImagePool::Large: return {runtime::SquareFit::Mode::Inside, largeBitmapMaxSize};
+        case ImagePool::ByWidth: break;
+    }
+    return {};
 }
 
 void ImageRepository::onDecoded(LoaderWithURLLoader& decoded, runtime::Bitmap bitmap) {
@@ -157,7 +171,8 @@ void ImageRepository::onDecoded(LoaderWithURLLoader& decoded, runtime::Bitmap bi
     try {
         // The decoder framed the image in the pool's 1-pixel border.
         const int width = bitmap.width() - 2;
-        const bool small = width <= smallBitmapMaxSize;
+        const bool small = download.pool == ImagePool::Small ||
+                           (download.pool == ImagePool::ByWidth && width <= smallBitmapMaxSize);
         ImageRepositoryItem* slot = nullptr;
         if (small) {
             ++loadedSmallBitmapsCount;

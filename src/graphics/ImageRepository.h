@@ -69,8 +69,11 @@ public:
     // that is downloading takes the callbacks over; the earlier requester is not called. The
     // receiver must lease the texture at once, or the slot may be overwritten. Returns the
     // request's number for discardURL; 0 when the image was delivered within the call.
-    std::uint64_t getImageWithUrl(const std::string& url, OnComplete onComplete, OnProgress onProgress = {});
-    // Cancels the running download of url, if any; its callbacks are never called. With the
+    // A request for a pool looks only in that pool and waits only on downloads for it: the same
+    // address may be held once as a small square and once as a large photo.
+    std::uint64_t getImageWithUrl(const std::string& url, OnComplete onComplete, OnProgress onProgress = {},
+                                  ImagePool pool = ImagePool::ByWidth);
+    // Cancels the running downloads of url, if any; their callbacks are never called. With the
     // number of a request, only while that request is the one waiting: a requester whose request
     // was taken over leaves the download to the one that waits now.
     void discardURL(const std::string& url, std::uint64_t request = 0);
@@ -94,6 +97,9 @@ public:
     int decodingCount() const { return decoding_; }
 
     const int smallBitmapMaxSize = 256;
+    // Photos asked for the large pool are scaled down to fit this square: the width of the largest
+    // stage laid out for.
+    const int largeBitmapMaxSize = 1080;
     const int maxNumberOfSmallBitmaps = 100;
     const int maxNumberOfLargeBitmaps = 8;
     // Images decoded for each pool; the shell resets them when the app becomes active.
@@ -123,11 +129,12 @@ public:
 private:
     void loadFixedTextures();
     void onFixedTexturesLoaded();
-    URLLoaderWithURL* findLoader(const std::string& url) const;
+    URLLoaderWithURL* findLoader(const std::string& url, ImagePool pool) const;
     void removeLoader(const URLLoaderWithURL* loader);
     void onDownloadComplete(const std::shared_ptr<URLLoaderWithURL>& loader);
     void onDownloadFailed(const std::shared_ptr<URLLoaderWithURL>& loader);
     void onDecoded(LoaderWithURLLoader& decoder, runtime::Bitmap bitmap);
+    runtime::SquareFit fitFor(ImagePool pool) const;
     ImageRepositoryItem* chooseSlot(std::vector<std::unique_ptr<ImageRepositoryItem>>& pool, int limit, int width);
     void reportError(std::string_view eventName, const std::exception& error);
 

@@ -3,7 +3,7 @@
 namespace halvane {
 
 void LoaderWithURLLoader::load(runtime::ImageDecoder& decoder, std::weak_ptr<const void> owner, OnDecoded onDecoded,
-                               OnFailed onFailed) {
+                               OnFailed onFailed, runtime::SquareFit fit) {
     auto self = shared_from_this();
     decoder.decode(
         urlLoader->data(), std::move(owner),
@@ -11,7 +11,7 @@ void LoaderWithURLLoader::load(runtime::ImageDecoder& decoder, std::weak_ptr<con
         [self, onFailed = std::move(onFailed)] {
             if (onFailed) onFailed(*self);
         },
-        1);
+        1, fit);
 }
 
 }  // namespace halvane

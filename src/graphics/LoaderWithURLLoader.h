@@ -20,8 +20,9 @@ public:
     explicit LoaderWithURLLoader(std::shared_ptr<URLLoaderWithURL> urlLoader) : urlLoader(std::move(urlLoader)) {}
 
     // The handlers run on the event thread while owner lives.
+    // The fit shapes the picture on the worker, before the pool sees it.
     void load(runtime::ImageDecoder& decoder, std::weak_ptr<const void> owner, OnDecoded onDecoded,
-              OnFailed onFailed = {});
+              OnFailed onFailed = {}, runtime::SquareFit fit = {});
 
     std::shared_ptr<URLLoaderWithURL> urlLoader;
 };

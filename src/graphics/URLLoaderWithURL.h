@@ -11,6 +11,11 @@
 
 namespace halvane {
 
+// The pool a picture is asked for. Small: a square for a small cell (thumbnails, the grid, profile
+// pictures), whatever size the server sends. Large: a photo for the large band. ByWidth: decided by
+// the decoded width alone.
+enum class ImagePool { ByWidth, Small, Large };
+
 // One image download and the callbacks of whoever waits for it now. A later request for the same
 // address takes the callbacks over.
 class URLLoaderWithURL : public runtime::HttpLoader {
@@ -28,6 +33,7 @@ public:
     OnProgress onProgress;
     // The number of the request whose callbacks these are.
     std::uint64_t request = 0;
+    ImagePool pool = ImagePool::ByWidth;
 
 private:
     std::string url_;

@@ -15,8 +15,8 @@ void PhotosListPhotoItemView::initialize() {
     if (showNewPhotoIndicator_) {
         newPhotoIndicator_ = addChild(std::make_shared<runtime::Image>(repository.stripNegativeNewPhotoIndicator));
     }
-    thumbnail_ = addChild(std::make_shared<VisualPhoto>());
-    standard_ = addChild(std::make_shared<VisualPhoto>(true));
+    thumbnail_ = addChild(std::make_shared<VisualPhoto>(false, ImagePool::Small));
+    standard_ = addChild(std::make_shared<VisualPhoto>(true, ImagePool::Large));
     if (showLargePhoto_) {
         playButton_ = addChild(std::make_shared<PlayVideoButton>());
     } else {

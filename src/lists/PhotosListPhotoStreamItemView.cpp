@@ -26,7 +26,7 @@ std::string PhotosListPhotoStreamItemView::nameOf(const PhotoStream& photoStream
 
 void PhotosListPhotoStreamItemView::initialize() {
     ListItemRendererView::initialize();
-    profilePicture_ = addChild(std::make_shared<VisualPhoto>());
+    profilePicture_ = addChild(std::make_shared<VisualPhoto>(false, ImagePool::Small));
     if (isLargeList_) {
         largeUserNameLabel_ = addChild(std::make_shared<FTELabel>(40, "Halvane", 0xFFFFFF));
     }

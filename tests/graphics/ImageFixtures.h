@@ -32,10 +32,12 @@
 
 namespace halvane::test {
 
-// 0xRRGGBB pixels, opaque.
-inline std::string encodeImage(int width, int height, std::uint32_t rgb, bool jpeg) {
+// Filled with outer, and with inner over the rectangle (x, y, w, h): 0xRRGGBB, opaque.
+inline std::string encodeWithInset(int width, int height, std::uint32_t outer, SDL_Rect inset, std::uint32_t inner,
+                                   bool jpeg) {
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_FillRect(surface, nullptr, 0xFF000000u | rgb);
+    SDL_FillRect(surface, nullptr, 0xFF000000u | outer);
+    SDL_FillRect(surface, &inset, 0xFF000000u | inner);
     std::vector<char> buffer(std::size_t(width) * height * 4 + 65536);
     SDL_RWops* out = SDL_RWFromMem(buffer.data(), int(buffer.size()));
     if (jpeg) {
@@ -47,6 +49,10 @@ inline std::string encodeImage(int width, int height, std::uint32_t rgb, bool jp
     SDL_RWclose(out);
     SDL_FreeSurface(surface);
     return std::string(buffer.data(), std::size_t(size));
+}
+// 0xRRGGBB pixels, opaque.
+inline std::string encodeImage(int width, int height, std::uint32_t rgb, bool jpeg) {
+    return encodeWithInset(width, height, rgb, {0, 0, 0, 0}, rgb, jpeg);
 }
 inline std::string encodePng(int width, int height, std::uint32_t rgb = 0x3366CC) {
     return encodeImage(width, height, rgb, false);

@@ -10,6 +10,8 @@
 #include <png.h>
 #include <webp/decode.h>
 
+#include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <csetjmp>
 #include <cstdint>
@@ -53,7 +55,8 @@ std::uint8_t* imageOrigin(Bitmap& bitmap, int border) {
     return bitmap.data() + std::size_t(border) * std::size_t(bitmap.stride()) + std::size_t(border) * 4;
 }
 
-// The codecs give straight alpha; bitmaps hold premultiplied pixels.
+// The codecs give straight alpha; bitmaps hold premultiplied pixels. Each decoder marks its bitmap
+// dirty when done: Cairo takes a new surface for clear and draws nothing from it otherwise.
 void premultiply(Bitmap& bitmap, int border, int width, int height) {
     std::uint8_t* origin = imageOrigin(bitmap, border);
     for (int y = 0; y < height; ++y) {
@@ -175,6 +178,7 @@ Bitmap decodePng(std::string_view bytes, int border) {
         return {};
     }
     premultiply(bitmap, border, int(width), int(height));
+    bitmap.markDirty();
     return bitmap;
 }
 
@@ -252,17 +256,35 @@ bool jpegReadPixels(JpegSession& s, std::uint8_t* origin, std::size_t stride) {
     return true;
 }
 
-Bitmap decodeJpeg(std::string_view bytes, int border) {
+// May be left by a jump. libjpeg scales while it decodes, in eighths: a picture meant for a much
+// smaller square is never held at full size.
+bool jpegScale(JpegSession& s, int eighths) {
+    if (setjmp(s.errors.jump)) return false;
+    s.info.scale_num = unsigned(eighths);
+    s.info.scale_denom = 8;
+    jpeg_calc_output_dimensions(&s.info);
+    return true;
+}
+
+Bitmap decodeJpeg(std::string_view bytes, int border, int eighths = 8) {
     JpegSession session;
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     if (!jpegReadHeader(session, data, bytes.size())) {
         log::debug("image cannot be decoded: not a readable JPEG header");
         return {};
     }
-    const JDIMENSION width = session.info.image_width, height = session.info.image_height;
-    if (!fits(width, height)) {
-        logRefusedSize(width, height);
+    if (!fits(session.info.image_width, session.info.image_height)) {
+        logRefusedSize(session.info.image_width, session.info.image_height);
         return {};
+    }
+    JDIMENSION width = session.info.image_width, height = session.info.image_height;
+    if (eighths < 8) {
+        if (!jpegScale(session, eighths)) {
+            log::debug("image cannot be decoded: broken JPEG header");
+            return {};
+        }
+        width = session.info.output_width;
+        height = session.info.output_height;
     }
     Bitmap bitmap(int(width) + 2 * border, int(height) + 2 * border);
     if (bitmap.isNull()) return {};
@@ -271,6 +293,7 @@ Bitmap decodeJpeg(std::string_view bytes, int border) {
         log::debug("image cannot be decoded: broken JPEG data");
         return {};
     }
+    bitmap.markDirty();
     return bitmap;
 }
 
@@ -296,7 +319,69 @@ Bitmap decodeWebp(std::string_view bytes, int border) {
         return {};
     }
     premultiply(bitmap, border, features.width, features.height);
+    bitmap.markDirty();
     return bitmap;
+}
+
+// --- fitting into a square -------------------------------------------------------------------------
+
+// The side of the square a fit makes of a width × height image.
+int fittedSide(int width, int height, SquareFit fit) {
+    const int source = fit.mode == SquareFit::Mode::CropToCentre ? std::min(width, height) : std::max(width, height);
+    return fit.maxSide > 0 ? std::min(source, fit.maxSide) : source;
+}
+
+// The fewest eighths of a JPEG's size that still hold the square's side in full.
+int jpegEighthsFor(const ImageHeader& header, int side, SquareFit::Mode mode) {
+    const std::int64_t source =
+        mode == SquareFit::Mode::CropToCentre ? std::min(header.width, header.height) : std::max(header.width, header.height);
+    for (int eighths = 1; eighths < 8; ++eighths) {
+        if ((source * eighths + 7) / 8 >= side) return eighths;
+    }
+    return 8;
+}
+
+// Filtered, so a picture scaled down by several times keeps its detail instead of its noise; the
+// edges are padded so that the image's own border pixels do not fade into transparency.
+Bitmap fitIntoSquare(const Bitmap& image, int side, int border, SquareFit::Mode mode) {
+    Bitmap square(side + 2 * border, side + 2 * border);
+    if (square.isNull()) return {};
+    const double width = image.width(), height = image.height();
+    cairo_t* cr = cairo_create(square.surface());
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    if (mode == SquareFit::Mode::CropToCentre) {
+        const double scale = side / std::min(width, height);
+        cairo_rectangle(cr, border, border, side, side);
+        cairo_clip(cr);
+        cairo_translate(cr, border + (side - width * scale) / 2, border + (side - height * scale) / 2);
+        cairo_scale(cr, scale, scale);
+    } else {
+        // Whole pixels, so the transparent margins have sharp edges.
+        const double scale = side / std::max(width, height);
+        const double shownWidth = std::max(1.0, std::round(width * scale)), shownHeight = std::max(1.0, std::round(height * scale));
+        const double x = border + std::floor((side - shownWidth) / 2), y = border + std::floor((side - shownHeight) / 2);
+        cairo_rectangle(cr, x, y, shownWidth, shownHeight);
+        cairo_clip(cr);
+        cairo_translate(cr, x, y);
+        cairo_scale(cr, shownWidth / width, shownHeight / height);
+    }
+    cairo_set_source_surface(cr, image.surface(), 0, 0);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_paint(cr);
+    const bool drawn = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(cr);
+    cairo_surface_flush(square.surface());
+    return drawn ? std::move(square) : Bitmap{};
+}
+
+Bitmap decodeAsIs(std::string_view bytes, ImageHeader::Format format, int border) {
+    switch (format) {
+        case ImageHeader::Format::Png: return decodePng(bytes, border);
+        case ImageHeader::Format::Jpeg: return decodeJpeg(bytes, border);
+        case ImageHeader::Format::Webp: return decodeWebp(bytes, border);
+    }
+    return {};
 }
 
 }  // namespace
@@ -395,9 +480,9 @@ ImageDecoder::~ImageDecoder() {
 }
 
 void ImageDecoder::decode(std::string bytes, std::weak_ptr<const void> owner, Delivery onDecoded, Failure onFailed,
-                          int border) {
+                          int border, SquareFit fit) {
     auto shared = std::make_shared<std::string>(std::move(bytes));
-    submit([shared, border] { return decodeNow(*shared, border); }, std::move(owner), std::move(onDecoded),
+    submit([shared, border, fit] { return decodeNow(*shared, border, fit); }, std::move(owner), std::move(onDecoded),
            std::move(onFailed));
 }
 
@@ -452,19 +537,28 @@ std::optional<ImageHeader> ImageDecoder::readHeader(std::string_view bytes) {
     return ImageHeader{*format, int(width), int(height)};
 }
 
-Bitmap ImageDecoder::decodeNow(std::string_view bytes, int border) {
+Bitmap ImageDecoder::decodeNow(std::string_view bytes, int border, SquareFit fit) {
     border = std::max(0, border);
     const auto format = sniff(bytes);
     if (!format) {
         log::debug("image refused: not a JPEG, PNG or WebP image");
         return {};
     }
-    switch (*format) {
-        case ImageHeader::Format::Png: return decodePng(bytes, border);
-        case ImageHeader::Format::Jpeg: return decodeJpeg(bytes, border);
-        case ImageHeader::Format::Webp: return decodeWebp(bytes, border);
+    if (fit.mode == SquareFit::Mode::None) return decodeAsIs(bytes, *format, border);
+    const auto header = readHeader(bytes);
+    // The codec says why it cannot read the image.
+    if (!header) return decodeAsIs(bytes, *format, border);
+    if (!fits(std::uint64_t(header->width), std::uint64_t(header->height))) {
+        logRefusedSize(std::uint64_t(header->width), std::uint64_t(header->height));
+        return {};
     }
-    return {};
+    const int side = fittedSide(header->width, header->height, fit);
+    if (header->width == header->height && side == header->width) return decodeAsIs(bytes, *format, border);
+    const Bitmap image = *format == ImageHeader::Format::Jpeg
+                             ? decodeJpeg(bytes, 0, jpegEighthsFor(*header, side, fit.mode))
+                             : decodeAsIs(bytes, *format, 0);
+    if (image.isNull()) return {};
+    return fitIntoSquare(image, side, border, fit.mode);
 }
 
 Bitmap ImageDecoder::decodeFile(const std::string& path) {

@@ -10,6 +10,8 @@
 #include <png.h>
 #include <webp/encode.h>
 
+#include <cmath>
+#include <cstring>
 #include <functional>
 #include <future>
 
@@ -175,6 +177,75 @@ TEST(ImageDecoderTest, DecodesCompletelyAndRefusesWhatIsTooLargeOrBroken) {
     std::string cut = encodeJpeg(64, 64);
     Bitmap partial = ImageDecoder::decodeNow(cut.substr(0, cut.size() / 3));
     EXPECT_TRUE(partial.isNull() || partial.width() == 64);
+}
+
+bool near(std::uint32_t pixel, std::uint32_t argb, int tolerance = 24) {
+    for (int shift : {0, 8, 16, 24}) {
+        if (std::abs(int((pixel >> shift) & 0xFF) - int((argb >> shift) & 0xFF)) > tolerance) return false;
+    }
+    return true;
+}
+
+TEST(ImageDecoderTest, AFitCropsToTheCentreSquareOrKeepsTheWholePictureCentred) {
+    constexpr std::uint32_t red = 0xFF0000, green = 0x00C000;
+    struct Case {
+        const char* name;
+        int width, height;
+        SDL_Rect centre;  // the part that must fill the square
+        SquareFit fit;
+        int side;
+        bool jpeg;
+    };
+    const Case cases[] = {
+        {"wide preview", 400, 300, {50, 0, 300, 300}, {SquareFit::Mode::CropToCentre, 256}, 256, true},
+        {"tall preview", 240, 320, {0, 40, 240, 240}, {SquareFit::Mode::CropToCentre, 256}, 240, false},
+        {"large wide photo", 2000, 1500, {0, 0, 2000, 1500}, {SquareFit::Mode::Inside, 1080}, 1080, true},
+        {"small tall photo", 480, 640, {0, 0, 480, 640}, {SquareFit::Mode::Inside, 1080}, 640, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = test::encodeWithInset(c.width, c.height, red, c.centre, green, c.jpeg);
+        Bitmap square = ImageDecoder::decodeNow(bytes, 1, c.fit);
+        ASSERT_EQ(square.width(), c.side + 2);
+        ASSERT_EQ(square.height(), c.side + 2);
+        EXPECT_EQ(square.getPixel(0, 0), 0u);
+        EXPECT_EQ(square.getPixel(c.side + 1, c.side / 2), 0u);
+        if (c.fit.mode == SquareFit::Mode::CropToCentre) {
+            // The green centre fills the square to its edges; none of the red sides is left.
+            for (int at : {2, c.side / 2, c.side - 1}) {
+                EXPECT_TRUE(near(square.getPixel(at, c.side / 2), 0xFF000000u | green)) << at;
+                EXPECT_TRUE(near(square.getPixel(c.side / 2, at), 0xFF000000u | green)) << at;
+            }
+        } else {
+            // The whole picture, scaled to the side, with transparent margins across its short side.
+            const double scale = double(c.side) / std::max(c.width, c.height);
+            const int shownWidth = int(std::lround(c.width * scale)), shownHeight = int(std::lround(c.height * scale));
+            const int x = 1 + (c.side - shownWidth) / 2, y = 1 + (c.side - shownHeight) / 2;
+            EXPECT_TRUE(near(square.getPixel(x, y), 0xFF000000u | green));
+            EXPECT_TRUE(near(square.getPixel(x + shownWidth - 1, y + shownHeight - 1), 0xFF000000u | green));
+            if (x > 1) {
+                EXPECT_EQ(square.getPixel(x - 1, c.side / 2), 0u);
+                EXPECT_EQ(square.getPixel(x + shownWidth, c.side / 2), 0u);
+            }
+            if (y > 1) {
+                EXPECT_EQ(square.getPixel(c.side / 2, y - 1), 0u);
+                EXPECT_EQ(square.getPixel(c.side / 2, y + shownHeight), 0u);
+            }
+        }
+    }
+}
+
+TEST(ImageDecoderTest, ASquareThatFitsAlreadyDecodesAsWithoutAFit) {
+    for (bool jpeg : {false, true}) {
+        const std::string bytes = test::encodeWithInset(150, 150, 0x204080, {10, 20, 30, 40}, 0xE0C010, jpeg);
+        const Bitmap plain = ImageDecoder::decodeNow(bytes, 1);
+        for (SquareFit fit : {SquareFit{SquareFit::Mode::CropToCentre, 256}, SquareFit{SquareFit::Mode::Inside, 1080}}) {
+            const Bitmap fitted = ImageDecoder::decodeNow(bytes, 1, fit);
+            ASSERT_EQ(fitted.width(), plain.width());
+            ASSERT_EQ(fitted.height(), plain.height());
+            EXPECT_EQ(std::memcmp(fitted.data(), plain.data(), plain.bytes()), 0);
+        }
+    }
 }
 
 // Every text chunk inflating to nearly the most libpng allows (8 MB), before the pixels and after:
