@@ -146,6 +146,11 @@ public:
         override(name, {200, jpeg ? "image/jpeg" : "image/png", encodeImage(width, height, color, jpeg)});
         return service.baseUrl() + name;
     }
+    // The bytes at a distinct address of their own.
+    std::string serve(const std::string& name, std::string bytes, const char* contentType = "image/jpeg") {
+        override("/media/test/" + name, {200, contentType, std::move(bytes)});
+        return service.baseUrl() + "/media/test/" + name;
+    }
     // A seeded-style post of the demo user; its standard rendition is a 612-pixel JPEG.
     std::string postPhoto() {
         mediaId = service.postMedia(service.demoUserId(), "A photo");

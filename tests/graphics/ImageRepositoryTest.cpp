@@ -97,6 +97,104 @@ TEST_F(ImageRepositoryTest, WidthDecidesThePool) {
     EXPECT_EQ(repository().loadedLargeBitmapsCount, 2);
 }
 
+// Requests the url for the pool and waits for it; the lease is let go on arrival, as a cell does
+// once scrolled past.
+std::shared_ptr<BitmapTexture> fetchFor(ImageRepository& repository, runtime::TaskQueue& tasks, const std::string& url,
+                                        ImagePool pool) {
+    std::shared_ptr<BitmapTexture> delivered;
+    repository.getImageWithUrl(
+        url, [&](const std::string&, const std::shared_ptr<BitmapTexture>& texture) { delivered = texture; }, {}, pool);
+    runUntil(tasks, [&] { return delivered != nullptr; });
+    return delivered;
+}
+
+const ImageRepositoryItem* slotOf(const std::vector<std::unique_ptr<ImageRepositoryItem>>& pool,
+                                  const std::shared_ptr<BitmapTexture>& texture) {
+    for (const auto& item : pool) {
+        if (item->bitmapTexture == texture) return item.get();
+    }
+    return nullptr;
+}
+
+bool isGreen(std::uint32_t pixel) {
+    const int r = int((pixel >> 16) & 0xFF), g = int((pixel >> 8) & 0xFF), b = int(pixel & 0xFF);
+    return (pixel >> 24) == 0xFF && g > 0x90 && r < 0x30 && b < 0x30;
+}
+
+TEST_F(ImageRepositoryTest, WidePreviewsForSmallCellsFillSmallSlotsCroppedToTheirCentre) {
+    auto& r = repository();
+    // Red sides around the green centre square, as a server's 400 × 300 preview.
+    std::vector<BitmapTexture::Lease> shown;
+    for (int i = 0; i < 20; ++i) {
+        const std::string url = host.serve("preview-" + std::to_string(i) + ".jpg",
+                                           test::encodeWithInset(400, 300, 0xFF0000, {50, 0, 300, 300}, 0x00C000, true));
+        auto texture = fetchFor(r, tasks, url, ImagePool::Small);
+        ASSERT_TRUE(texture) << i;
+        shown.push_back(BitmapTexture::lease(texture));
+    }
+    EXPECT_EQ(r.smallBitmaps().size(), 20u);
+    EXPECT_TRUE(r.largeBitmaps().empty());
+    EXPECT_EQ(r.loadedSmallBitmapsCount, 20);
+    EXPECT_EQ(r.loadedLargeBitmapsCount, 0);
+    const int side = r.smallBitmapMaxSize;
+    for (const auto& lease : shown) {
+        const ImageRepositoryItem* slot = slotOf(r.smallBitmaps(), lease.texture());
+        ASSERT_TRUE(slot);
+        ASSERT_EQ(slot->bitmapData.width(), side + 2);
+        ASSERT_EQ(slot->bitmapData.height(), side + 2);
+        EXPECT_EQ(slot->bitmapData.getPixel(0, side / 2), 0u);
+        for (int x : {3, side / 2, side - 2}) EXPECT_TRUE(isGreen(slot->bitmapData.getPixel(x, side / 2))) << x;
+    }
+}
+
+TEST_F(ImageRepositoryTest, ALargePhotoGoesToTheLargePoolScaledWhileItsPreviewAddressStaysSmall) {
+    auto& r = repository();
+    const std::string url = host.serve("photo.jpg", test::encodeWithInset(2000, 1500, 0x00C000, {0, 0, 0, 0}, 0, true));
+    auto large = fetchFor(r, tasks, url, ImagePool::Large);
+    ASSERT_TRUE(large);
+    ASSERT_EQ(r.largeBitmaps().size(), 1u);
+    EXPECT_TRUE(r.smallBitmaps().empty());
+    const auto& photo = r.largeBitmaps()[0]->bitmapData;
+    const int side = r.largeBitmapMaxSize;
+    ASSERT_EQ(photo.width(), side + 2);
+    ASSERT_EQ(photo.height(), side + 2);
+    // All of it, 1080 × 810, between transparent bands above and below.
+    const int top = 1 + (side - 810) / 2;
+    EXPECT_EQ(photo.getPixel(side / 2, top - 1), 0u);
+    EXPECT_TRUE(isGreen(photo.getPixel(side / 2, top)));
+    EXPECT_TRUE(isGreen(photo.getPixel(1, side / 2)));
+    EXPECT_TRUE(isGreen(photo.getPixel(side / 2, top + 809)));
+    EXPECT_EQ(photo.getPixel(side / 2, top + 810), 0u);
+
+    // A server may give one address for a video's still and its thumbnail: each pool holds its own.
+    bool delivered = false;
+    r.getImageWithUrl(url, [&](auto&, auto&) { delivered = true; }, {}, ImagePool::Large);
+    EXPECT_TRUE(delivered);
+    auto small = fetchFor(r, tasks, url, ImagePool::Small);
+    ASSERT_TRUE(small);
+    EXPECT_NE(small, large);
+    ASSERT_EQ(r.smallBitmaps().size(), 1u);
+    EXPECT_EQ(r.smallBitmaps()[0]->bitmapData.width(), r.smallBitmapMaxSize + 2);
+}
+
+TEST_F(ImageRepositoryTest, ScrollingFarThroughPreviewsAndPhotosKeepsThePoolsWithinTheirBounds) {
+    auto& r = repository();
+    const std::string preview = test::encodeJpeg(400, 300);
+    const std::string photo = test::encodeJpeg(2000, 1500);
+    for (int i = 0; i < r.maxNumberOfSmallBitmaps + 30; ++i) {
+        ASSERT_TRUE(fetchFor(r, tasks, host.serve("p" + std::to_string(i) + ".jpg", preview), ImagePool::Small)) << i;
+        if (i % 8 == 0) {
+            ASSERT_TRUE(fetchFor(r, tasks, host.serve("l" + std::to_string(i) + ".jpg", photo), ImagePool::Large)) << i;
+        }
+        ASSERT_LE(int(r.smallBitmaps().size()), r.maxNumberOfSmallBitmaps);
+        ASSERT_LE(int(r.largeBitmaps().size()), r.maxNumberOfLargeBitmaps);
+    }
+    EXPECT_EQ(int(r.smallBitmaps().size()), r.maxNumberOfSmallBitmaps);
+    EXPECT_EQ(int(r.largeBitmaps().size()), r.maxNumberOfLargeBitmaps);
+    for (const auto& item : r.smallBitmaps()) EXPECT_EQ(item->bitmapData.width(), r.smallBitmapMaxSize + 2);
+    for (const auto& item : r.largeBitmaps()) EXPECT_EQ(item->bitmapData.width(), r.largeBitmapMaxSize + 2);
+}
+
 TEST_F(ImageRepositoryTest, FullPoolDropsTheImageAndRecyclesTheLeastRecentlyAccessedFreeSlot) {
     auto& r = repository();
     const int limit = r.maxNumberOfSmallBitmaps;

@@ -99,6 +99,50 @@ TEST_F(PhotoItemViewsTest, LargeCellWaitsForTheStandardRenditionUnderItsProgress
     EXPECT_FALSE(large->thumbnail()->visible());
 }
 
+TEST_F(PhotoItemViewsTest, AServersPicturesGoToThePoolOfTheCellShowingThem) {
+    // Sizes as a Mastodon server sends them: a 320 × 400 preview, a 640 × 800 original and a
+    // 400 × 400 profile picture.
+    auto posted = [&](int n) {
+        auto made = photo(n);
+        made->thumbnail = PhotoImage{host.image(320, 400, n, 0x3366CC, "jpg"), 320, 400};
+        made->standardResolution = PhotoImage{host.image(640, 800, n, 0xCC6633, "jpg"), 640, 800};
+        return made;
+    };
+    auto strip = addView<PhotosListPhotoItemView>(136, false, true);
+    auto large = addView<PhotosListPhotoItemView>(540, true, false);
+    auto stream = addView<PhotosListPhotoStreamItemView>(136, false);
+    auto poster = std::make_shared<TestUser>();
+    poster->loadUserBasicData("p", "p", std::nullopt, std::nullopt, host.image(400, 400, 2, 0x777777, "jpg"), std::nullopt);
+    strip->loadPhoto(posted(1));
+    large->loadPhoto(posted(2));
+    stream->loadPhotoStream(poster);
+    ASSERT_TRUE(runUntil(tasks, [&] {
+        return inUse(strip->thumbnail()) && inUse(large->thumbnail()) && inUse(large->standard()) &&
+               inUse(stream->profilePicture());
+    }));
+    auto& r = repository();
+    auto slotIn = [](const auto& pool, const std::shared_ptr<VisualPhoto>& visual) -> const ImageRepositoryItem* {
+        for (const auto& item : pool) {
+            if (item->bitmapTexture == visual->bitmapTexture()) return item.get();
+        }
+        return nullptr;
+    };
+    const ImageRepositoryItem* thumbnail = slotIn(r.smallBitmaps(), strip->thumbnail());
+    const ImageRepositoryItem* profilePicture = slotIn(r.smallBitmaps(), stream->profilePicture());
+    const ImageRepositoryItem* standard = slotIn(r.largeBitmaps(), large->standard());
+    ASSERT_TRUE(thumbnail && profilePicture && standard);
+    EXPECT_TRUE(slotIn(r.smallBitmaps(), large->thumbnail()));
+    EXPECT_EQ(r.smallBitmaps().size(), 3u);
+    EXPECT_EQ(r.largeBitmaps().size(), 1u);
+    // Squares: the preview's centre and the profile picture scaled to the small side, the whole original.
+    for (const ImageRepositoryItem* small : {thumbnail, profilePicture}) {
+        EXPECT_EQ(small->bitmapData.width(), r.smallBitmapMaxSize + 2);
+        EXPECT_EQ(small->bitmapData.height(), r.smallBitmapMaxSize + 2);
+    }
+    EXPECT_EQ(standard->bitmapData.width(), 800 + 2);
+    EXPECT_EQ(standard->bitmapData.height(), 800 + 2);
+}
+
 TEST_F(PhotoItemViewsTest, StreamCellNamesUsersAndTagsAlongItsRightEdge) {
     auto cell = addView<PhotosListPhotoStreamItemView>(136, false);
     auto tag = std::make_shared<TestTag>("sunset");
