@@ -256,8 +256,8 @@ bool jpegReadPixels(JpegSession& s, std::uint8_t* origin, std::size_t stride) {
     return true;
 }
 
-// May be left by a jump. libjpeg scales while it decodes, in eighths: a picture meant for a much
-// smaller square is never held at full size.
+// May be left by a jump. libjpeg scales while it decodes (by 1/2, 1/4 or 1/8 here): a picture meant
+// for a much smaller square is never held at full size.
 bool jpegScale(JpegSession& s, int eighths) {
     if (setjmp(s.errors.jump)) return false;
     s.info.scale_num = unsigned(eighths);
@@ -331,19 +331,55 @@ int fittedSide(int width, int height, SquareFit fit) {
     return fit.maxSide > 0 ? std::min(source, fit.maxSide) : source;
 }
 
-// The fewest eighths of a JPEG's size that still hold the square's side in full.
+// The fewest eighths of a JPEG's size that still hold the square's side in full. Only the halvings:
+// libjpeg-turbo's other scales have no SIMD and cost more than the full decode.
 int jpegEighthsFor(const ImageHeader& header, int side, SquareFit::Mode mode) {
     const std::int64_t source =
         mode == SquareFit::Mode::CropToCentre ? std::min(header.width, header.height) : std::max(header.width, header.height);
-    for (int eighths = 1; eighths < 8; ++eighths) {
+    for (int eighths : {1, 2, 4}) {
         if ((source * eighths + 7) / 8 >= side) return eighths;
     }
     return 8;
 }
 
-// Filtered, so a picture scaled down by several times keeps its detail instead of its noise; the
-// edges are padded so that the image's own border pixels do not fade into transparency.
-Bitmap fitIntoSquare(const Bitmap& image, int side, int border, SquareFit::Mode mode) {
+// Each pixel the mean of a 2 × 2 block (a lone last row or column is taken twice).
+Bitmap halved(const Bitmap& image) {
+    const int width = (image.width() + 1) / 2, height = (image.height() + 1) / 2;
+    Bitmap half(width, height);
+    if (half.isNull()) return {};
+    const std::size_t from = std::size_t(image.stride()), to = std::size_t(half.stride());
+    for (int y = 0; y < height; ++y) {
+        const auto* top = reinterpret_cast<const std::uint32_t*>(image.data() + std::size_t(2 * y) * from);
+        const auto* bottom = reinterpret_cast<const std::uint32_t*>(
+            image.data() + std::size_t(std::min(2 * y + 1, image.height() - 1)) * from);
+        auto* row = reinterpret_cast<std::uint32_t*>(half.data() + std::size_t(y) * to);
+        for (int x = 0; x < width; ++x) {
+            const int left = 2 * x, right = std::min(2 * x + 1, image.width() - 1);
+            const std::uint32_t a = top[left], b = top[right], c = bottom[left], d = bottom[right];
+            // Two channels at a time, each with room for the sum of four.
+            const std::uint32_t evens = ((a & 0x00FF00FF) + (b & 0x00FF00FF) + (c & 0x00FF00FF) + (d & 0x00FF00FF) +
+                                         0x00020002) >> 2;
+            const std::uint32_t odds = (((a >> 8) & 0x00FF00FF) + ((b >> 8) & 0x00FF00FF) + ((c >> 8) & 0x00FF00FF) +
+                                        ((d >> 8) & 0x00FF00FF) + 0x00020002) >> 2;
+            row[x] = (evens & 0x00FF00FF) | ((odds & 0x00FF00FF) << 8);
+        }
+    }
+    half.markDirty();
+    return half;
+}
+
+// Halved while still twice the size or more, then filtered bilinearly: a picture scaled down by
+// several times keeps its detail instead of its noise, at a fraction of a general filter's cost.
+// The edges are padded so that the image's own border pixels do not fade into transparency.
+Bitmap fitIntoSquare(Bitmap image, int side, int border, SquareFit::Mode mode) {
+    const auto needed = [&] {
+        return mode == SquareFit::Mode::CropToCentre ? std::min(image.width(), image.height())
+                                                     : std::max(image.width(), image.height());
+    };
+    while (needed() >= 2 * side) {
+        image = halved(image);
+        if (image.isNull()) return {};
+    }
     Bitmap square(side + 2 * border, side + 2 * border);
     if (square.isNull()) return {};
     const double width = image.width(), height = image.height();
@@ -367,7 +403,7 @@ Bitmap fitIntoSquare(const Bitmap& image, int side, int border, SquareFit::Mode 
     }
     cairo_set_source_surface(cr, image.surface(), 0, 0);
     cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
     cairo_paint(cr);
     const bool drawn = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
     cairo_destroy(cr);
@@ -554,11 +590,11 @@ Bitmap ImageDecoder::decodeNow(std::string_view bytes, int border, SquareFit fit
     }
     const int side = fittedSide(header->width, header->height, fit);
     if (header->width == header->height && side == header->width) return decodeAsIs(bytes, *format, border);
-    const Bitmap image = *format == ImageHeader::Format::Jpeg
+    Bitmap image = *format == ImageHeader::Format::Jpeg
                              ? decodeJpeg(bytes, 0, jpegEighthsFor(*header, side, fit.mode))
                              : decodeAsIs(bytes, *format, 0);
     if (image.isNull()) return {};
-    return fitIntoSquare(image, side, border, fit.mode);
+    return fitIntoSquare(std::move(image), side, border, fit.mode);
 }
 
 Bitmap ImageDecoder::decodeFile(const std::string& path) {
