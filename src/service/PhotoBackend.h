@@ -58,6 +58,11 @@ public:
     virtual std::string sessionKey() const = 0;
     // The server's own order of post ids: true when `a` is the newer.
     virtual bool isNewer(std::string_view a, std::string_view b) const = 0;
+    // True when the home feed keeps the order of the server's ids, in which entries take their place
+    // as they arrive (a post delivered late, a boost of an old post: the newest id, an older date):
+    // it is then read down to the newest entry id seen, by `isNewer`. False: the feed keeps the
+    // order of dates, and is read down to the newest photo's time.
+    virtual bool feedOrderedByID() const = 0;
     // A cursor to the posts older than the post `postID` of a list.
     virtual Cursor cursorBelow(const std::string& postID) const = 0;
 

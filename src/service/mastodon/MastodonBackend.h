@@ -73,6 +73,7 @@ public:
     // The session the stored token belongs to, known before the sign-in confirms it; "" without one.
     std::string storedSessionKey() const;
     bool isNewer(std::string_view a, std::string_view b) const override;
+    bool feedOrderedByID() const override { return true; }
     Cursor cursorBelow(const std::string& postID) const override;
 
     void following(std::optional<Cursor> cursor, Reply<Page<AccountRef>> onPage, Fail onError) override;

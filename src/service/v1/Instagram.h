@@ -71,6 +71,8 @@ public:
     std::string sessionKey() const override;
     // Media ids begin with a decimal number that grows with time.
     bool isNewer(std::string_view a, std::string_view b) const override;
+    // The feed keeps the order of dates.
+    bool feedOrderedByID() const override { return false; }
     // The media lists continue below a media id.
     Cursor cursorBelow(const std::string& postID) const override { return {postID, postID}; }
 
