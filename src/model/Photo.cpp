@@ -77,6 +77,36 @@ void Photo::onChangingDataLoaded(const PostRecord& post) {
     dispatchEvent(event);
 }
 
+void Photo::loadAllComments() {
+    if (holdsAllComments() || loadingComments_) return;
+    loadingComments_ = true;
+    std::weak_ptr<Photo> weak = weak_from_this();
+    PhotoBackend::instance().comments(
+        id,
+        [weak](const std::vector<PostRecord>& replies) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->loadingComments_ = false;
+            // A new list: a comments view keeps the comments it shows until it takes these.
+            std::vector<std::shared_ptr<Comment>> loaded;
+            for (const PostRecord& reply : replies) {
+                auto comment = std::make_shared<Comment>();
+                comment->load(reply);
+                loaded.push_back(std::move(comment));
+            }
+            self->comments = std::move(loaded);
+            PhotoEvent event(PhotoEvent::COMMENTS_LOADED, self);
+            self->dispatchEvent(event);
+        },
+        [weak](const ServiceError& failure) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->loadingComments_ = false;
+            PhotoEvent event(PhotoEvent::COMMENTS_LOAD_FAILED, self, &failure);
+            self->dispatchEvent(event);
+        });
+}
+
 void Photo::onChangingDataFailed(const ServiceError* failure) {
     loadingChangingData_ = false;
     PhotoEvent event(PhotoEvent::DETAILS_LOAD_FAILED, nullptr, failure);

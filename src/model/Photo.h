@@ -52,6 +52,11 @@ public:
     // is, otherwise after one media-details request (calls made meanwhile wait for the same one).
     void loadChangingData();
     bool isLoadingChangingData() const { return loadingChangingData_; }
+    // A photo of a list answer holds only its latest comments. Asks for all of them where it holds
+    // fewer than its count: "commentsLoaded" when they are in, "commentsLoadFailed" otherwise.
+    void loadAllComments();
+    bool holdsAllComments() const { return int(comments.size()) >= commentCount; }
+    bool isLoadingComments() const { return loadingComments_; }
 
     // The local record, keyed by field name.
     void fromJSON(const nlohmann::json& json);
@@ -76,6 +81,7 @@ private:
     void onChangingDataFailed(const ServiceError* failure);
 
     bool loadingChangingData_ = false;
+    bool loadingComments_ = false;
 };
 
 }  // namespace halvane

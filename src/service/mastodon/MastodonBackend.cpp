@@ -292,6 +292,15 @@ void MastodonBackend::relationship(const std::string& accountID, Reply<Relations
         std::move(onError));
 }
 
+void MastodonBackend::comments(const std::string& postID, Reply<std::vector<PostRecord>> onComments, Fail onError) {
+    get(
+        deps_.settings.url("/api/v1/statuses/" + segment(postID) + "/context"),
+        [onComments = std::move(onComments)](const Json& body, runtime::HttpResponse&) {
+            if (onComments) onComments(mastodon::commentsFrom(body));
+        },
+        std::move(onError));
+}
+
 void MastodonBackend::post(const std::string& postID, Reply<PostRecord> onPost, Fail onError) {
     // The post and its replies are asked for together; the post waits for its replies.
     struct Both {
