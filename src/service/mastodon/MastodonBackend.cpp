@@ -103,8 +103,10 @@ void MastodonBackend::call(MastodonClient::Request request, JsonReply onJson, Fa
                     options](runtime::HttpResponse& answer, const std::string& sentToken) mutable {
         if (alive.expired()) return;
         if (answer.status == 401 && request.authorized) {
-            // Sent before a newer sign-in: that sign-in's token answers it.
+            // Sent before a newer sign-in: that sign-in's token answers it, and a refusal of that
+            // token fails it, whatever other requests the new token passed meanwhile.
             if (token_ && !token_->empty() && *token_ != sentToken) {
+                options.resent = true;
                 call(std::move(request), std::move(onJson), std::move(onError), options);
                 return;
             }
