@@ -2,7 +2,7 @@
 // and the same bytes as a Link header, a server box's address and a sign-in redirect.
 #include "FuzzInput.h"
 
-#include "service/InstagramSettings.h"
+#include "service/v1/InstagramSettings.h"
 #include "service/mastodon/HtmlText.h"
 #include "service/mastodon/LinkHeader.h"
 #include "service/mastodon/OAuthState.h"

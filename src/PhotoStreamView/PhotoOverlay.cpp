@@ -50,6 +50,7 @@ std::shared_ptr<ImageButton> PhotoOverlay::addButton(const std::shared_ptr<runti
 void PhotoOverlay::loadPhoto(std::shared_ptr<PhotoStream> photoStream, std::shared_ptr<Photo> photo) {
     photoSubscriptions_.clear();
     photoStream_ = std::move(photoStream);
+    if (photo != photo_) showingAltText_ = false;
     photo_ = std::move(photo);
     photoStreamIsUser_ = dynamic_cast<User*>(photoStream_.get()) != nullptr;
     if (!photo_) return;
@@ -70,7 +71,12 @@ void PhotoOverlay::fillControls() {
     const Photo& photo = *photo_;
     std::string title = photo.userUserName;
     if (!photoStreamIsUser_ && photoStream_) title = "#" + photoStream_->id + ": " + photo.userUserName;
-    header_->setData(photo.userProfilePictureURL, photo.caption, title, photo.createdTime, photo.usersAndTags);
+    const std::string text = headerText();
+    UsersAndTags mentions = photo.usersAndTags;
+    // The boost line's author is one more mention, by its name alone: "@name@host" is no two.
+    if (photo.boostedBy && !showingAltText_) mentions.load(photo.caption + "\n@" + photo.userUserName);
+    else if (text != photo.caption) mentions.load(text);
+    header_->setData(photo.userProfilePictureURL, text, title, photo.createdTime, mentions);
 
     const bool loaded = photo.loadedChangingData;
     likeButton_->setVisible(!loaded || !photo.doesUserLike);
@@ -86,6 +92,22 @@ void PhotoOverlay::fillControls() {
         commentCount_->setText(std::to_string(photo.commentCount));
     }
     invalidateSize();
+}
+
+std::string PhotoOverlay::headerText() const {
+    if (!photo_) return {};
+    const Photo& photo = *photo_;
+    const PhotoMedium medium = photo.medium(photo.shownMediumIndex);
+    if (showingAltText_ && !medium.altText.empty()) return std::string(ALT_TEXT_PREFIX) + medium.altText;
+    if (!photo.boostedBy) return photo.caption;
+    std::string text = photo.caption;
+    if (!text.empty()) text += '\n';
+    return text + std::string(BOOSTED_FROM) + photo.ownerName();
+}
+
+void PhotoOverlay::toggleAltText() {
+    showingAltText_ = !showingAltText_;
+    fillControls();
 }
 
 void PhotoOverlay::onLikeTouch() {

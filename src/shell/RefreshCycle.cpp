@@ -335,7 +335,7 @@ void RefreshCycle::processFeed() {
     newestLoadedPhoto_.reset();
     for (auto& photo : feedPhotos_) {
         const auto owner = std::find_if(window_.users.begin(), window_.users.end(),
-                                        [&](const auto& user) { return user->id == photo->userID; });
+                                        [&](const auto& user) { return user->id == photo->streamOwnerID(); });
         // A photo of an account not among the users has no strip to go to. One the owner holds
         // already (a user loaded by this cycle, the twin of a post of the mark's second) changes
         // nothing.

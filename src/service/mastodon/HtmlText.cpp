@@ -1,6 +1,6 @@
 #include "service/mastodon/HtmlText.h"
 
-#include "service/InstagramSettings.h"
+#include "service/v1/InstagramSettings.h"
 #include "service/mastodon/HtmlEntities.h"
 #include "service/mastodon/Utf8.h"
 

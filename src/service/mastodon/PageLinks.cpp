@@ -1,7 +1,7 @@
 #include "service/mastodon/PageLinks.h"
 
 #include "runtime/net/BoundedJson.h"
-#include "service/InstagramSettings.h"
+#include "service/v1/InstagramSettings.h"
 #include "service/mastodon/IdOrder.h"
 
 #include <sodium.h>

@@ -1,6 +1,6 @@
 #include "service/mastodon/ServerAddress.h"
 
-#include "service/InstagramSettings.h"
+#include "service/v1/InstagramSettings.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
