@@ -54,6 +54,8 @@ void PhotoOverlay::loadPhoto(std::shared_ptr<PhotoStream> photoStream, std::shar
     photo_ = std::move(photo);
     photoStreamIsUser_ = dynamic_cast<User*>(photoStream_.get()) != nullptr;
     if (!photo_) return;
+    // A reveal or another medium changes the caption's place.
+    photoSubscriptions_ += photo_->addEventListener(PhotoEvent::SHOWN_CHANGED, [this] { fillControls(); });
     if (!photo_->loadedChangingData || photo_->refreshChangingData) {
         photoSubscriptions_ += photo_->addEventListener(PhotoEvent::DETAILS_LOADED, [this] {
             runtime::log::debug("Loaded photo details");
@@ -99,6 +101,8 @@ std::string PhotoOverlay::headerText() const {
     const Photo& photo = *photo_;
     const PhotoMedium medium = photo.medium(photo.shownMediumIndex);
     if (showingAltText_ && !medium.altText.empty()) return std::string(ALT_TEXT_PREFIX) + medium.altText;
+    // A spoiler warns of the text too: it waits for the reveal.
+    if (photo.isHidden() && !photo.spoiler.empty()) return {};
     if (!photo.boostedBy) return photo.caption;
     std::string text = photo.caption;
     if (!text.empty()) text += '\n';

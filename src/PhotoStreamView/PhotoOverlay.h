@@ -21,7 +21,7 @@ class TouchEvent;
 // The overlay of a photo's page on the photo-stream screen: the title block above the negative
 // (owner's picture, name, age, caption) and, below it, like or unlike and the comments button
 // with their counts. A boost's caption ends with the line "boosted from @owner"; the alt text of
-// the medium shown can take the caption's place. Created once by the screen and reused for every photo page; lays itself out
+// the medium shown can take the caption's place; a photo hidden behind a spoiler hides its caption. Created once by the screen and reused for every photo page; lays itself out
 // in stage coordinates.
 class PhotoOverlay : public Control {
 public:
@@ -36,8 +36,6 @@ public:
     // Shows the alt text of the medium shown in place of the caption, or the caption again.
     void toggleAltText();
     bool showingAltText() const { return showingAltText_; }
-    // Another medium of the photo is shown: its alt text, if that was showing.
-    void refreshShownMedium() { fillControls(); }
     // The caption as the header shows it: the alt text, or the caption with its boost line.
     std::string headerText() const;
 

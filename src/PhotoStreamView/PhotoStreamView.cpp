@@ -267,7 +267,6 @@ void PhotoStreamView::onPhotoListItemClick(PhotosListClickEvent& event) {
     if (on == PhotoBadge::MEDIA_COUNT_NAME) {
         closeVideo();
         event.photo->showNextMedium();
-        if (photoOverlay_->photo() == event.photo) photoOverlay_->refreshShownMedium();
         return;
     }
     if (on == PhotoBadge::ALT_TEXT_NAME) {

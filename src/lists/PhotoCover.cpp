@@ -2,6 +2,7 @@
 
 #include "runtime/pixels/Blurhash.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace halvane {
@@ -27,20 +28,34 @@ void PhotoCover::initialize() {
 }
 
 void PhotoCover::show(std::string_view blurhash, std::string_view warning) {
+    if (blurhash != blurhash_) decodedSide_ = 0;
     blurhash_ = std::string(blurhash);
     warningText_ = std::string(warning);
     if (!initialized) return;
-    runtime::Bitmap pixels = runtime::blurhash::decode(blurhash_, BLUR_SIDE, BLUR_SIDE);
-    if (!pixels.isNull()) {
-        if (!blurTexture_ || blurTexture_->isDisposed())
-            blurTexture_ = runtime::Texture::fromBitmap(pixels);
-        else
-            blurTexture_->update(pixels);
-        blur_->setTexture(blurTexture_);
-    }
-    blur_->setVisible(!pixels.isNull());
+    blur_->setVisible(runtime::blurhash::readHeader(blurhash_).has_value());
     if (warning_) warning_->setText(warningText_ + "\n" + std::string(TAP_HINT));
     invalidateSize();
+}
+
+void PhotoCover::decodeBlur(int side) {
+    const auto header = runtime::blurhash::readHeader(blurhash_);
+    if (!header) return;
+    // The work grows with the components: a hash of many is decoded smaller, to stay well inside a frame.
+    const int components = header->componentsX * header->componentsY;
+    side = std::min(side, std::max(MIN_BLUR_SIDE, static_cast<int>(std::sqrt(MAX_DECODE_WORK / components))));
+    if (side == decodedSide_ || !blur_->visible()) return;
+    runtime::Bitmap pixels = runtime::blurhash::decode(blurhash_, side, side);
+    if (pixels.isNull()) return;
+    decodedSide_ = side;
+    // The texture keeps its size: one of another size is made anew.
+    if (!blurTexture_ || blurTexture_->isDisposed() || blurTexture_->width() != side) {
+        if (blurTexture_) blurTexture_->dispose();
+        blurTexture_ = runtime::Texture::fromBitmap(pixels);
+    } else {
+        blurTexture_->update(pixels);
+    }
+    blur_->setTexture(nullptr);
+    blur_->setTexture(blurTexture_);
 }
 
 runtime::DisplayObject* PhotoCover::hitTest(runtime::Point localPoint) {
@@ -53,6 +68,9 @@ void PhotoCover::validateSize() {
     const int w = explicitWidth(), h = explicitHeight();
     if (!initialized || w <= 0 || h <= 0) return;
     fill_->readjustSize(w, h);
+    // A pixel of the blur for every few of the cell: smooth enough to read as a blur when drawn
+    // large, and cheap to decode.
+    decodeBlur(std::clamp(w / 4, MIN_BLUR_SIDE, MAX_BLUR_SIDE));
     blur_->readjustSize(w, h);
     if (!warning_) return;
     warning_->setMaxSize(static_cast<int>(w * 0.8), static_cast<int>(h * 0.5));

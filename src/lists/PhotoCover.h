@@ -19,7 +19,10 @@ class PhotoCover : public Control {
 public:
     static constexpr std::string_view NAME = "hiddenPhotoCover";
     static constexpr std::uint32_t FILL_COLOR = 0x2A2A2A;
-    static constexpr int BLUR_SIDE = 32;
+    static constexpr int MIN_BLUR_SIDE = 16;
+    static constexpr int MAX_BLUR_SIDE = 128;
+    // Pixels times components of one decode: about a millisecond.
+    static constexpr double MAX_DECODE_WORK = 200000;
     static constexpr std::string_view TAP_HINT = "Tap to show";
 
     explicit PhotoCover(bool showWarning);
@@ -41,7 +44,11 @@ protected:
     void validateSize() override;
 
 private:
+    // Decodes the blurhash at this many pixels a side, unless it is decoded so already.
+    void decodeBlur(int side);
+
     bool showWarning_;
+    int decodedSide_ = 0;
     std::string blurhash_;
     std::string warningText_;
     std::shared_ptr<runtime::Quad> fill_;

@@ -13,6 +13,7 @@
 #include "lists/PhotosListPhotoItemView.h"
 #include "lists/PlayVideoButton.h"
 #include "runtime/display/Image.h"
+#include "runtime/display/Quad.h"
 #include "support/PostFixtures.h"
 
 #include <filesystem>
@@ -32,13 +33,15 @@ protected:
         PostRecord post = mastodonPost("9" + std::to_string(900 + posts_), user->getMostRecentPhoto()->createdTime + posts_ * 1000,
                                        std::move(media));
         post.author = account(user->id, user->userName);
+        post.author.avatarURL = user->profilePictureURL;
         if (edit) edit(post);
         auto photo = Photo::fromPost(post);
         EXPECT_TRUE(user->addPhoto(photo));
         return photo;
     }
+    // The stills of the user's own photo at that index, counted before any post was added.
     MediaItem still(const std::shared_ptr<User>& user, int index, std::string blurhash = "", std::string alt = "") {
-        const Photo& photo = *user->getPhotos()[static_cast<std::size_t>(index)];
+        const Photo& photo = *user->getPhotos()[static_cast<std::size_t>(index + posts_)];
         return imageItem(photo.lowResolution->url, photo.standardResolution->url, std::move(blurhash), std::move(alt));
     }
 
@@ -72,15 +75,21 @@ protected:
     }
 
     void tourThePostFeatures() {
+        // The main window's gradient, which shows through the film's holes.
+        auto background = std::make_shared<runtime::Quad>(Width, Height);
+        for (int corner = 0; corner < 4; ++corner)
+            background->setVertexColor(corner, corner == 0 ? 0xFFFFFF : corner == 3 ? 0x999999 : 0xCCCCCC);
+        this->stage().addChild(background);
         auto user = this->followedUser();
         ASSERT_TRUE(user);
         auto album = addPost(user, {still(user, 0, "", "Two herons standing in shallow water at dawn"),
                                          still(user, 1), still(user, 2)});
         auto hidden = addPost(user, {still(user, 3, SAMPLE_BLURHASH)},
                                    [](PostRecord& post) { post.spoiler = "Spiders, up close"; });
-        auto boost = addPost(user, {still(user, 4)}, [](PostRecord& post) {
+        auto boost = addPost(user, {still(user, 4)}, [&](PostRecord& post) {
             post.boostedBy = post.author;
             post.author = account("4711", "carla", "carla@far.test");
+            post.author.avatarURL = user->getPhotos()[6]->thumbnail->url;
         });
         this->open(user, album);
         quiet();
@@ -128,11 +137,14 @@ TEST_F(PostFeaturesTest, ASensitivePhotoShowsItsBlurAndWarningUntilTapped) {
     // The cover is what a finger finds over the photo.
     const runtime::Point middle{W / 2.0, W / 2.0};
     EXPECT_EQ(cell->hitTest(middle), cell->cover().get());
+    // The spoiler keeps the caption back too.
+    EXPECT_EQ(view->photoOverlay()->header()->captionText(), "");
 
     // The first tap reveals; it does not zoom out.
     tapPhoto(hidden, cell->cover());
     EXPECT_TRUE(hidden->revealed);
     EXPECT_FALSE(cell->cover()->visible());
+    EXPECT_EQ(view->photoOverlay()->header()->captionText(), hidden->caption);
     EXPECT_FALSE(view->inTransition());
     EXPECT_TRUE(cell->standard()->visible());
     tapPhoto(hidden);
