@@ -54,8 +54,12 @@ void PhotoOverlay::loadPhoto(std::shared_ptr<PhotoStream> photoStream, std::shar
     photo_ = std::move(photo);
     photoStreamIsUser_ = dynamic_cast<User*>(photoStream_.get()) != nullptr;
     if (!photo_) return;
-    // A reveal or another medium changes the caption's place.
-    photoSubscriptions_ += photo_->addEventListener(PhotoEvent::SHOWN_CHANGED, [this] { fillControls(); });
+    // A reveal or another medium changes the caption's place; another medium shows the caption
+    // until its own alt text is asked for.
+    photoSubscriptions_ += photo_->addEventListener(PhotoEvent::SHOWN_CHANGED, [this] {
+        showingAltText_ = false;
+        fillControls();
+    });
     if (!photo_->loadedChangingData || photo_->refreshChangingData) {
         photoSubscriptions_ += photo_->addEventListener(PhotoEvent::DETAILS_LOADED, [this] {
             runtime::log::debug("Loaded photo details");

@@ -141,7 +141,9 @@ TEST_F(PostFeaturesTest, ASensitivePhotoShowsItsBlurAndWarningUntilTapped) {
     EXPECT_EQ(view->photoOverlay()->header()->captionText(), "");
 
     // The first tap reveals; it does not zoom out.
-    tapPhoto(hidden, cell->cover());
+    const auto bounds = cell->cover()->getBounds(&stage());
+    app.tap(bounds.x + bounds.width / 2, bounds.y + bounds.height / 2);
+    app.nextFrame();
     EXPECT_TRUE(hidden->revealed);
     EXPECT_FALSE(cell->cover()->visible());
     EXPECT_EQ(view->photoOverlay()->header()->captionText(), hidden->caption);
@@ -192,9 +194,18 @@ TEST_F(PostFeaturesTest, TheCountBadgeCyclesThroughThePostsMediaAndAltTextShowsI
     quiet();
     EXPECT_TRUE(cell->standard()->image());
 
-    tapPhoto(album, cell->mediaCountBadge());
-    tapPhoto(album, cell->mediaCountBadge());
+    // Real taps on the stage: the badge is what the finger finds.
+    const auto tapOn = [&](const runtime::DisplayObject& target) {
+        const auto bounds = target.getBounds(&stage());
+        app.tap(bounds.x + bounds.width / 2, bounds.y + bounds.height / 2);
+        app.nextFrame();
+    };
+    tapOn(*cell->mediaCountBadge());
+    EXPECT_EQ(cell->mediaCountBadge()->text(), "3/3");
+    tapOn(*cell->mediaCountBadge());
     EXPECT_EQ(cell->mediaCountBadge()->text(), "1/3");
+    tapOn(*cell->altTextBadge());
+    EXPECT_EQ(view->photoOverlay()->header()->captionText(), "Alt text: Two herons at dawn");
     EXPECT_FALSE(view->inTransition());
     // The strips and the grid keep showing the first.
     tapPhoto(album, cell->mediaCountBadge());
