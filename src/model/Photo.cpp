@@ -51,8 +51,8 @@ void Photo::load(const PostRecord& post) {
     videoStandardResolution = first.video;
     blurhash = first.blurhash;
     altText = first.altText;
-    moreMedia.assign(media.size() > 1 ? std::make_move_iterator(media.begin() + 1) : std::make_move_iterator(media.end()),
-                     std::make_move_iterator(media.end()));
+    moreMedia.clear();
+    for (std::size_t i = 1; i < media.size(); ++i) moreMedia.push_back(std::move(media[i]));
     if (shownMediumIndex >= mediaCount()) shownMediumIndex = 0;
 }
 
