@@ -75,8 +75,8 @@ void PhotoOverlay::loadPhoto(std::shared_ptr<PhotoStream> photoStream, std::shar
 void PhotoOverlay::fillControls() {
     if (!initialized || !photo_) return;
     const Photo& photo = *photo_;
-    std::string title = photo.userUserName;
-    if (!photoStreamIsUser_ && photoStream_) title = "#" + photoStream_->id + ": " + photo.userUserName;
+    std::string title = photo.ownerName();
+    if (!photoStreamIsUser_ && photoStream_) title = "#" + photoStream_->id + ": " + photo.ownerName();
     const std::string text = headerText();
     UsersAndTags mentions = photo.usersAndTags;
     // The boost line's author is one more mention, by its name alone: "@name@host" is no two.

@@ -252,6 +252,8 @@ TEST_F(PostFeaturesTest, ABoostsOverlayNamesItsOriginalAuthor) {
     settle();
     EXPECT_EQ(view->photoOverlay()->header()->captionText(), "A walk by the sea\nboosted from @carla@far.test");
     EXPECT_EQ(view->photoOverlay()->header()->usersAndTags().userNames, std::vector<std::string>{"carla"});
+    // The name line writes a remote owner as the server does.
+    EXPECT_EQ(view->photoOverlay()->header()->userNameAndTimeText().rfind("carla@far.test - ", 0), 0u);
     // A photo of the account's own shows its caption alone.
     view->photosList()->scrollToPhoto(user->getPhotos()[1]);
     app.nextFrame();
