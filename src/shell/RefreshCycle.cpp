@@ -304,7 +304,7 @@ void RefreshCycle::processFeed() {
     auto& users = this->users();
     for (auto& photo : photos) {
         const auto owner =
-            std::find_if(users.begin(), users.end(), [&](const auto& user) { return user->id == photo->userID; });
+            std::find_if(users.begin(), users.end(), [&](const auto& user) { return user->id == photo->streamOwnerID(); });
         // A photo of an account not among the users has no strip to go to. One the owner holds
         // already (a user loaded by this cycle, the twin of a post of the mark's second) changes
         // nothing.
