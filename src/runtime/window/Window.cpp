@@ -56,8 +56,8 @@ bool Window::isShown() const {
     return (flags & SDL_WINDOW_SHOWN) && !(flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN));
 }
 
-void Window::takeFocus() {
-    SDL_RaiseWindow(window_);
+void Window::takeFocus(bool raise) {
+    if (raise) SDL_RaiseWindow(window_);
     // Without a window manager raising hands over no focus.
     SDL_SetWindowInputFocus(window_);
 }

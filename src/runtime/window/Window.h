@@ -26,8 +26,8 @@ public:
     // The X11 window id, for keeping another toolkit's window over this one; 0 elsewhere.
     unsigned long x11Window() const;
     bool isShown() const;
-    // Gives the window the keyboard focus and raises it (also where no window manager does so).
-    void takeFocus();
+    // Gives the window the keyboard focus (also where no window manager does so), raising it or not.
+    void takeFocus(bool raise);
 
     void minimize();
     void restore();
