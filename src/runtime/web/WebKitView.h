@@ -17,11 +17,11 @@ namespace halvane::runtime {
 
 // The web view of desktop runs: WebKitGTK in a borderless GTK window over the app's window at the
 // viewport, transient for it (so above it, and out of the task bar and pager), following it as it
-// moves. A shown page takes the keyboard focus, also where no window manager hands it over, and
-// gives it back to the app's window when hidden. Navigations are announced from WebKit's policy
-// decision, so a refused location is never loaded. GTK runs on the event thread: the app loop calls
-// iterateMainContext() every frame, and the notices are dispatched from there. Create with
-// std::make_shared.
+// moves. It shows once told its viewport; a shown page takes the keyboard focus, also where no
+// window manager hands it over, and gives it back to the app's window when hidden. Navigations are
+// announced from WebKit's policy decision, so a refused location is never loaded. GTK runs on the
+// event thread: the app loop calls iterateMainContext() every frame, and the notices are dispatched
+// from there. Create with std::make_shared.
 class WebKitView : public WebView, public std::enable_shared_from_this<WebKitView> {
 public:
     // Whether GTK can run here (a display is reachable); initialises GTK on the first call.
