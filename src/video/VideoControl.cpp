@@ -315,9 +315,10 @@ void VideoControl::closeVideo() {
     clicks_.reset();
     keyUps_.reset();
 
-    // A video that ends in the background leaves the renderer to the next activation.
+    // A video that ends in the background leaves the renderer to the next activation; in a window
+    // that shows, the app draws again even if no window manager has activated it.
     auto& renderer = application_.renderer();
-    if (!renderer.isRunning() && application_.isActive()) renderer.start();
+    if (!renderer.isRunning() && (application_.isActive() || application_.isShownToUser())) renderer.start();
     renderer.setGpuLayerVisible(true);
     application_.stage().setTouchable(true);
 
