@@ -82,6 +82,9 @@ public:
     virtual void relationship(const std::string& accountID, Reply<Relationship> onRelationship, Fail onError) = 0;
     virtual void post(const std::string& postID, Reply<PostRecord> onPost, Fail onError) = 0;
     virtual void tag(const std::string& name, Reply<TagInfo> onTag, Fail onError) = 0;
+    // Every comment of a post (a list answer carries only its latest few), oldest first as
+    // `latestReplies` holds them.
+    virtual void comments(const std::string& postID, Reply<std::vector<PostRecord>> onComments, Fail onError) = 0;
 
     // --- changes ----------------------------------------------------------------------------------
     // Likes or unlikes; the photo hears only what the service confirmed.

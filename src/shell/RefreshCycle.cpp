@@ -57,22 +57,21 @@ bool setMarkIfNewer(const std::string& id, double createdTime, UserData& userDat
 }
 
 bool setMarkIfNewer(const std::shared_ptr<Photo>& photo, UserData& userData) {
-    return photo && setMarkIfNewer(photo->id, photo->createdTime, userData);
+    return photo && setMarkIfNewer(orderedByID() ? photo->pagingID() : photo->id, photo->createdTime, userData);
 }
 
 // Of two photos, the one further up the feed's order.
 bool isNewerPhoto(const Photo& a, const Photo& b) {
-    if (orderedByID()) return backend().isNewer(a.id, b.id);
+    if (orderedByID()) return backend().isNewer(a.pagingID(), b.pagingID());
     return a.createdTime > b.createdTime;
 }
 
-// A user's newest photo in the feed's order. An account's list holds its own posts only, so a
-// post's id is its entry id there.
+// A user's newest photo in the feed's order.
 std::shared_ptr<Photo> newestPhotoOf(const User& user) {
     if (!orderedByID()) return user.getMostRecentPhoto();
     std::shared_ptr<Photo> newest;
     for (const auto& photo : user.getPhotos())
-        if (photo && (!newest || backend().isNewer(photo->id, newest->id))) newest = photo;
+        if (photo && (!newest || isNewerPhoto(*photo, *newest))) newest = photo;
     return newest;
 }
 

@@ -88,6 +88,7 @@ public:
     void relationship(const std::string& accountID, Reply<Relationship> onRelationship, Fail onError) override;
     void post(const std::string& postID, Reply<PostRecord> onPost, Fail onError) override;
     void tag(const std::string& name, Reply<TagInfo> onTag, Fail onError) override;
+    void comments(const std::string& postID, Reply<std::vector<PostRecord>> onComments, Fail onError) override;
     void setLiked(std::shared_ptr<LikeablePhoto> photo, bool like, std::function<void()> onComplete,
                   Fail onError) override;
 
