@@ -7,6 +7,8 @@
 // handled as soon as it arrives (the cycle's own cost); without, answers wait for the next frame.
 // BM_RefreshInTheRealLoop runs the same refresh on Application::run with the system's clock: the
 // app's own loop, which handles answers as they arrive and sleeps while nothing moves.
+// BM_MastodonRefreshInTheRealLoop runs it against the stand-in's Mastodon dialect through the
+// Mastodon-compatible back end; "otherRequests" counts the requests the path leaves out (none).
 #include "support/RefreshApp.h"
 
 #include "service/mastodon/MastodonSettings.h"
@@ -212,8 +214,6 @@ void refreshInTheRealLoop(benchmark::State& state, bool mastodon) {
 
 void BM_RefreshInTheRealLoop(benchmark::State& state) { refreshInTheRealLoop(state, false); }
 
-// The same against the stand-in's Mastodon dialect through the Mastodon-compatible back end: the
-// follow pages, the accounts' posts ten at a time, then the home feed's pages.
 void BM_MastodonRefreshInTheRealLoop(benchmark::State& state) { refreshInTheRealLoop(state, true); }
 BENCHMARK(BM_MastodonRefreshInTheRealLoop)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
