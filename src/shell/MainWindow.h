@@ -15,6 +15,7 @@
 namespace halvane::runtime {
 class Application;
 class DelayedCall;
+class DiskCache;
 class EncryptedLocalStore;
 class HttpClient;
 class KeyboardEvent;
@@ -50,6 +51,8 @@ struct MainWindowServices {
     std::shared_ptr<WebViewCloseBar> closeBar;
     // None: the images shipped with the app.
     std::optional<std::filesystem::path> imagesDirectory;
+    // The pictures kept between runs, owned by the app; none: every picture is downloaded.
+    runtime::DiskCache* imageCache = nullptr;
 };
 
 // The root of the display list: the gradient background, the loading screen, the main list and
