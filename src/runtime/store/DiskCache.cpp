@@ -145,6 +145,8 @@ struct DiskCache::Inbox {
 DiskCache::DiskCache(TaskQueue& tasks, Options options)
     : tasks_(tasks), options_(std::move(options)), inbox_(std::make_shared<Inbox>()) {
     if (sodium_init() < 0) throw std::runtime_error("libsodium could not be initialised");
+    // Reading the index is the worker's first job.
+    running_ = 1;
     worker_ = std::thread([this] { run(); });
 }
 
@@ -216,11 +218,15 @@ std::string DiskCache::fileNameFor(std::string_view key) {
 
 void DiskCache::run() {
     // The index is read before the first job: a job of the event thread waits for it.
-    {
-        std::lock_guard lock(mutex_);
-        ++running_;
+    try {
+        loadIndex();
+    } catch (const std::exception& error) {
+        // Whatever the folder holds, the cache starts empty rather than not at all.
+        log::warning(std::string("Image cache: ") + error.what());
+        entries_.clear();
+        byAge_.clear();
+        totalBytes_ = 0;
     }
-    loadIndex();
     publishTotals();
     {
         std::lock_guard lock(mutex_);
