@@ -27,7 +27,7 @@ constexpr std::size_t HASH_SIZE = 32;
 constexpr std::size_t NAME_SIZE = 2 * HASH_SIZE;
 constexpr std::size_t INDEX_ENTRY_SIZE = HASH_SIZE + 8 + 8;
 // The index is saved once the worker has had nothing to do for this long.
-constexpr auto INDEX_SAVE_DELAY = std::chrono::milliseconds(500);
+constexpr auto INDEX_SAVE_DELAY = std::chrono::seconds(2);
 
 using Hash = std::array<unsigned char, HASH_SIZE>;
 
@@ -307,10 +307,7 @@ std::optional<std::string> DiskCache::readFile(const std::string& key) {
 void DiskCache::writeFile(const std::string& key, const std::string& bytes) {
     const std::uint64_t size = HEADER_SIZE + bytes.size();
     if (size > options_.capacityBytes || size > MAX_FILE_SIZE) return;
-    if (!LocalDatabase::makePrivateFolder(options_.folder)) {
-        log::warning("Image cache: cannot make the folder " + options_.folder.string());
-        return;
-    }
+    if (!folderMade_) folderMade_ = LocalDatabase::makePrivateFolder(options_.folder);
     const Hash keyHash = hashOf(key);
     const Hash payloadHash = hashOf(bytes);
     std::string header(FILE_MAGIC, 8);
@@ -321,9 +318,13 @@ void DiskCache::writeFile(const std::string& key, const std::string& bytes) {
     const auto temporary =
         options_.folder / (name + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++tempCounter_));
     if (!writeAtomically(options_.folder / name, temporary, {header, bytes})) {
-        log::warning("Image cache: cannot write into " + options_.folder.string());
+        if (!writeFailing_) log::warning("Image cache: cannot write into " + options_.folder.string());
+        writeFailing_ = true;
+        // The folder may have gone meanwhile: the next write makes it again.
+        folderMade_ = false;
         return;
     }
+    writeFailing_ = false;
     touch(name, size);
     evictBeyondBound(name);
 }

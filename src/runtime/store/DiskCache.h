@@ -116,6 +116,9 @@ private:
     std::uint64_t clock_ = 0;
     std::uint64_t tempCounter_ = 0;
     bool indexDirty_ = false;
+    bool folderMade_ = false;
+    // One warning for a run of failed writes (a full disk), not one a picture.
+    bool writeFailing_ = false;
 
     std::thread worker_;
 };
