@@ -99,7 +99,8 @@ bool writeAtomically(const std::filesystem::path& target, const std::filesystem:
                      std::initializer_list<std::string_view> parts) {
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
-    bool ok = true;
+    // Whatever the umask.
+    bool ok = ::fchmod(fd, 0600) == 0;
     for (std::string_view part : parts) {
         std::size_t done = 0;
         while (ok && done < part.size()) {
