@@ -8,9 +8,11 @@
 #include "runtime/display/Stage.h"
 #include "runtime/net/HttpClient.h"
 #include "runtime/pixels/Bitmap.h"
+#include "runtime/store/DiskCache.h"
 #include "runtime/store/EncryptedLocalStore.h"
 #include "runtime/store/LocalDatabase.h"
 #include "runtime/web/WebViewFactory.h"
+#include "runtime/window/Window.h"
 #include "service/mastodon/MastodonSettings.h"
 #include "service/v1/InstagramSettings.h"
 #include "service/WebViewCloseBar.h"
@@ -44,6 +46,8 @@ using halvane::InstagramSettings;
 namespace {
 
 constexpr int EXIT_BAD_INPUT = 2;
+// In the data folder: the pictures kept between runs.
+constexpr const char* IMAGE_CACHE_FOLDER = "image-cache";
 
 int badInput(const std::string& message) {
     std::fprintf(stderr, "halvane: %s\n", message.c_str());
@@ -161,6 +165,20 @@ std::unique_ptr<NativeWebViews> nativeWebViews() {
 #endif
 }
 
+// How the native web views reach the app's window: its place on the screen, its X11 id, the focus.
+WebViewHost webViewHost(Application& app) {
+    WebViewHost host;
+    host.origin = [&app] {
+        auto* window = app.window();
+        return window ? Point{double(window->x()), double(window->y())} : Point{};
+    };
+    host.x11Window = [&app] { return app.window() ? app.window()->x11Window() : 0ul; };
+    host.returnFocus = [&app] { app.ownWindowClosed(); };
+    host.focusEntered = [&app] { app.activate(); };
+    host.focusLeft = [&app] { app.deactivate(); };
+    return host;
+}
+
 void installVideo([[maybe_unused]] Application& app) {
 #ifdef HALVANE_HAVE_MPV
     app.setVideoServiceMaker([](Application& app) {
@@ -230,7 +248,8 @@ int run(const AppSettings& settings, std::optional<ScriptPlayer>& script) {
     HttpClient http(app.tasks());
     auto database = LocalDatabase::openInDirectory(dataDir);
     EncryptedLocalStore store(database);
-    WebViewFactory webViews(http, settings.headless, nativeWebViews());
+    WebViewFactory webViews(http, settings.headless, nativeWebViews(), webViewHost(app));
+    app.setOwnWindowsFocus([&webViews] { return webViews.hasFocus(); });
     auto pumpWebViews = app.addFrameHook([&webViews, &app](double) {
         if (webViews.iterate()) app.requestFrame();
     });
@@ -239,8 +258,13 @@ int run(const AppSettings& settings, std::optional<ScriptPlayer>& script) {
     auto closeBarClicks = app.overlay().addEventListener<NativeClickEvent>(
         NativeClickEvent::CLICK, [&closeBar](NativeClickEvent& click) { closeBar->handleClick(click.stageX(), click.stageY()); });
 
+    // Outlives the app, whose repository asks it for pictures.
+    std::optional<DiskCache> imageCache;
+    if (settings.imageCacheMegabytes > 0)
+        imageCache.emplace(app.tasks(), DiskCache::Options{dataDir / IMAGE_CACHE_FOLDER, settings.imageCacheMegabytes << 20});
+
     Halvane halvane({{app, http, database, store, service, [&webViews] { return webViews.create(); }, closeBar, std::nullopt,
-                      mastodon},
+                      mastodon, imageCache ? &*imageCache : nullptr},
                      nullptr,
                      {},
                      halvane::AppData::systemNow});

@@ -17,6 +17,7 @@
 namespace halvane::runtime {
 class Application;
 class DelayedCall;
+class DiskCache;
 class EncryptedLocalStore;
 class HttpClient;
 class KeyboardEvent;
@@ -57,6 +58,8 @@ struct MainWindowServices {
     // The back end: a Mastodon-compatible server's when given, else the v1 API's at
     // `instagramSettings`. The server's offline copy is kept per account.
     std::optional<MastodonSettings> mastodon;
+    // The pictures kept between runs, owned by the app; none: every picture is downloaded.
+    runtime::DiskCache* imageCache = nullptr;
 };
 
 // The root of the display list: the gradient background, the loading screen, the main list and
