@@ -3,10 +3,13 @@
 //
 // BM_EventThreadTimePerDeliveredImage: event-thread time (every drain of the task queue: the
 //   download's completion, the hand-off to the decoder, the slot copy, the texture upload and the
-//   delivery) per 612-pixel JPEG delivered into a recycled large slot. Decoding runs on the workers
+//   delivery) per 612-pixel JPEG (/0), or per server original of 2000 × 1500 fitted to the large
+//   pool's 1080-pixel square (/1), delivered into a recycled large slot. Decoding runs on the workers
 //   and is not counted; the wait for the network and the decoder is not either.
 // BM_ResidentMemoryOverThousandImages: resident memory after 1,000 distinct images (three small
 //   150-pixel ones to one large 612-pixel one) were requested, shown and released in turn.
+// BM_ResidentMemoryOverThousandServerPictures: the same with a Mastodon-compatible server's sizes
+//   (three 400 × 300 previews asked for small cells to one 2000 × 1500 original for the large band).
 // BM_RefuseHostileImage/<kind>: the decoder's time to refuse one image that once hung a decoder
 //   thread for ever (0, 1: a PNG chunk that claims more bytes than follow) or took 1.18 GB (2: a
 //   JPEG whose 20000 x 20000 frame hides behind filler).
@@ -49,13 +52,18 @@ struct Scene {
     Scene() : context(540, 960) {
         const std::string small = test::encodeJpeg(150, 150, 0x556677);
         const std::string large = test::encodeJpeg(612, 612, 0x886644);
+        // A Mastodon-compatible server's sizes: a preview and an original.
+        const std::string preview = photoservice::generateJpeg(400, 300, 1);
+        const std::string original = photoservice::generateJpeg(2000, 1500, 2);
         host.server.Get(R"(/hostile/(\d+)\.jpg)", [](const httplib::Request& request, httplib::Response& response) {
             const auto kinds = std::size(photoservice::HOSTILE_IMAGES);
             response.set_content(photoservice::hostileImage(photoservice::HOSTILE_IMAGES[std::stoul(request.matches[1]) % kinds]),
                                  "image/jpeg");
         });
-        host.server.Get(R"(/photo/(\d+)/(\d+)\.jpg)", [small, large](const httplib::Request& request, httplib::Response& response) {
-            response.set_content(request.matches[2] == "612" ? large : small, "image/jpeg");
+        host.server.Get(R"(/photo/(\d+)/(\d+)\.jpg)", [=](const httplib::Request& request, httplib::Response& response) {
+            const std::string size = request.matches[2];
+            response.set_content(size == "612" ? large : size == "400" ? preview : size == "2000" ? original : small,
+                                 "image/jpeg");
         });
         host.start();
         Constants::initSizeConstants(540, 960);
@@ -79,12 +87,12 @@ struct Scene {
     }
     // Requests the image, shows it (in use) and releases it; returns the event-thread seconds
     // spent from the request to the delivery.
-    double showAndRelease(const std::string& address) {
+    double showAndRelease(const std::string& address, ImagePool pool = ImagePool::ByWidth) {
         BitmapTexture::Lease delivered;
         auto begin = std::chrono::steady_clock::now();
         ImageRepository::instance().getImageWithUrl(address, [&](const std::string&, const std::shared_ptr<BitmapTexture>& t) {
             delivered = BitmapTexture::lease(t);
-        });
+        }, {}, pool);
         double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         while (!delivered) spent += pump();
         delivered.reset();
@@ -99,12 +107,16 @@ struct Scene {
 
 void BM_EventThreadTimePerDeliveredImage(benchmark::State& state) {
     Scene scene;
+    // 0: v1's 612-pixel photo; 1: a server's 2000 × 1500 original, asked for the large pool.
+    const bool server = state.range(0) == 1;
+    const int size = server ? 2000 : 612;
+    const ImagePool pool = server ? ImagePool::Large : ImagePool::ByWidth;
     int n = 0;
     // Fill the large pool, so every measured image recycles a slot and re-uploads its texture.
-    for (; n < ImageRepository::instance().maxNumberOfLargeBitmaps; ++n) scene.showAndRelease(scene.url(n, 612));
+    for (; n < ImageRepository::instance().maxNumberOfLargeBitmaps; ++n) scene.showAndRelease(scene.url(n, size), pool);
     double worst = 0, total = 0;
     for (auto _ : state) {
-        double spent = scene.showAndRelease(scene.url(n++, 612));
+        double spent = scene.showAndRelease(scene.url(n++, size), pool);
         worst = std::max(worst, spent);
         total += spent;
         state.SetIterationTime(spent);
@@ -113,7 +125,7 @@ void BM_EventThreadTimePerDeliveredImage(benchmark::State& state) {
     state.counters["mean_ms"] = total * 1000 / double(state.iterations());
     state.counters["large_slots"] = double(ImageRepository::instance().largeBitmaps().size());
 }
-BENCHMARK(BM_EventThreadTimePerDeliveredImage)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EventThreadTimePerDeliveredImage)->Arg(0)->Arg(1)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 
 void BM_ResidentMemoryOverThousandImages(benchmark::State& state) {
     for (auto _ : state) {
@@ -129,6 +141,24 @@ void BM_ResidentMemoryOverThousandImages(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ResidentMemoryOverThousandImages)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The same with a server's pictures: three 400 × 300 previews for small cells to one 2000 × 1500
+// original for the large band.
+void BM_ResidentMemoryOverThousandServerPictures(benchmark::State& state) {
+    for (auto _ : state) {
+        Scene scene;
+        const double start = residentMegabytes();
+        for (int n = 0; n < 1000; ++n) {
+            const bool large = n % 4 == 3;
+            scene.showAndRelease(scene.url(n, large ? 2000 : 400), large ? ImagePool::Large : ImagePool::Small);
+            if ((n + 1) % 250 == 0) state.counters["rss_mb_after_" + std::to_string(n + 1)] = residentMegabytes();
+        }
+        state.counters["rss_mb_at_start"] = start;
+        state.counters["small_slots"] = double(ImageRepository::instance().smallBitmaps().size());
+        state.counters["large_slots"] = double(ImageRepository::instance().largeBitmaps().size());
+    }
+}
+BENCHMARK(BM_ResidentMemoryOverThousandServerPictures)->Iterations(1)->Unit(benchmark::kSecond);
 
 double peakResidentMegabytes() {
     rusage usage{};
