@@ -3,6 +3,7 @@
 #include "runtime/core/DisplayGeneration.h"
 #include "runtime/display/DisplayObjectContainer.h"
 #include "runtime/display/Stage.h"
+#include "runtime/display/ValidationQueue.h"
 
 #include <cxxabi.h>
 
@@ -262,8 +263,13 @@ void DisplayObject::collectListeners(std::string_view type, std::vector<std::sha
     }
 }
 
-void DisplayObject::validateSubtree() {
-    if (visible_) validateForRender();
+void DisplayObject::queueValidation() {
+    validationRequested_ = true;
+    if (Stage* onStage = stage()) onStage->validationQueue().add(*this);
+}
+
+void DisplayObject::queueRequestedValidations(ValidationQueue& queue) {
+    if (validationRequested_) queue.add(*this);
 }
 
 void DisplayObject::appendBubbleChain(std::vector<EventDispatcher*>& chain) const {
