@@ -78,6 +78,10 @@ void DisplayObject::setVisible(bool value) {
     if (visible_ == value) return;
     visible_ = value;
     markDisplayChanged();
+    // What was asked for out of sight is laid out before it is drawn.
+    if (value) {
+        if (Stage* onStage = stage()) queueRequestedValidations(onStage->validationQueue());
+    }
 }
 
 Stage* DisplayObject::stage() const {
@@ -269,7 +273,7 @@ void DisplayObject::queueValidation() {
 }
 
 void DisplayObject::queueRequestedValidations(ValidationQueue& queue) {
-    if (validationRequested_) queue.add(*this);
+    if (visible_ && validationRequested_) queue.add(*this);
 }
 
 void DisplayObject::appendBubbleChain(std::vector<EventDispatcher*>& chain) const {

@@ -142,8 +142,8 @@ protected:
     // Adds this object and, for containers, its descendants that listen for type.
     virtual void collectListeners(std::string_view type, std::vector<std::shared_ptr<DisplayObject>>& out);
     void appendBubbleChain(std::vector<EventDispatcher*>& chain) const override;
-    // Hands the requests of this object and (containers) its descendants to the queue of the
-    // stage they have just arrived on.
+    // Hands the requests of this object and (containers) its visible descendants to the queue of
+    // the stage they have just arrived on or been shown on.
     virtual void queueRequestedValidations(ValidationQueue& queue);
     bool hasVisibleArea() const;
 

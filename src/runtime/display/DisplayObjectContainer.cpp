@@ -195,6 +195,8 @@ void DisplayObjectContainer::collectListeners(std::string_view type,
 }
 
 void DisplayObjectContainer::queueRequestedValidations(ValidationQueue& queue) {
+    // A hidden branch is walked when it is shown.
+    if (!visible()) return;
     DisplayObject::queueRequestedValidations(queue);
     for (auto& child : children_) child->queueRequestedValidations(queue);
 }

@@ -33,7 +33,7 @@ Placement placementOf(const DisplayObject& object) {
 
 ValidationQueue::~ValidationQueue() {
     // An object that outlives its stage must be free to join another stage's queue.
-    for (auto* entries : {&pending_, &hidden_, &current_}) {
+    for (auto* entries : {&pending_, &current_}) {
         for (const Entry& entry : *entries) {
             if (auto object = entry.object.lock(); object && object->validationQueue_ == this)
                 object->validationQueue_ = nullptr;
@@ -61,7 +61,7 @@ void ValidationQueue::add(DisplayObject& object) {
 void ValidationQueue::validate() {
     if (validating_) return;
     validatedCount_ = 0;
-    if (pending_.empty() && hidden_.empty()) return;
+    if (pending_.empty()) return;
     validating_ = true;
     struct Reset {
         ValidationQueue& queue;
@@ -85,9 +85,6 @@ void ValidationQueue::validate() {
 void ValidationQueue::runPass() {
     current_ = std::move(pending_);
     pending_.clear();
-    // Hidden objects are looked at again: the last sweep may have shown them.
-    current_.insert(current_.end(), std::make_move_iterator(hidden_.begin()), std::make_move_iterator(hidden_.end()));
-    hidden_.clear();
     std::stable_sort(current_.begin(), current_.end(), [](const Entry& a, const Entry& b) { return a.depth < b.depth; });
     for (next_ = 0; next_ < current_.size();) {
         Entry entry = std::move(current_[next_++]);
@@ -102,16 +99,9 @@ void ValidationQueue::validateEntry(const Entry& entry) {
     // Gone, or queued again elsewhere since.
     if (!object || object->validationQueue_ != this) return;
     const Placement placement = placementOf(*object);
-    if (placement.top != &stage_ || object->isDisposed()) {
-        // Still asking: it is queued again when it arrives on a stage.
-        object->validationQueue_ = nullptr;
-        return;
-    }
-    if (!placement.shown) {
-        hidden_.push_back({entry.object, placement.depth});
-        return;
-    }
     object->validationQueue_ = nullptr;
+    // Still asking: it is queued again when it arrives on a stage or is shown there.
+    if (placement.top != &stage_ || !placement.shown || object->isDisposed()) return;
     object->validationRequested_ = false;
     currentDepth_ = placement.depth;
     ++validatedCount_;

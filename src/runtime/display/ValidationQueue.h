@@ -18,8 +18,9 @@ class Stage;
 // another sweep. After MAX_PASSES sweeps whatever still asks waits for the next frame, and the
 // log names it once: a layout that keeps invalidating itself costs frames, never a hang.
 //
-// Objects that left the stage are skipped (they are queued again when they return); objects that
-// are hidden, or under a hidden ancestor, wait here until they are shown.
+// Objects that left the stage, are hidden or lie under a hidden ancestor are skipped and keep
+// asking: they are queued again when they arrive on a stage or something above them is shown, so
+// what is out of sight costs nothing frame by frame.
 class ValidationQueue {
 public:
     static constexpr int MAX_PASSES = 8;
@@ -34,10 +35,9 @@ public:
     // Runs the sweeps; does nothing when called from inside one.
     void validate();
 
-    // Whether objects wait that the next validation would reach (hidden ones do not count).
+    // Whether objects wait for the next validation.
     bool hasWork() const { return !pending_.empty(); }
-    // The objects waiting, hidden ones included.
-    std::size_t size() const { return pending_.size() + hidden_.size(); }
+    std::size_t size() const { return pending_.size(); }
     // How many objects the last validation validated.
     std::size_t validatedCount() const { return validatedCount_; }
 
@@ -55,7 +55,6 @@ private:
 
     Stage& stage_;
     std::vector<Entry> pending_;
-    std::vector<Entry> hidden_;
     std::vector<Entry> current_;
     std::size_t next_ = 0;
     int currentDepth_ = -1;

@@ -85,7 +85,8 @@ void ScrollList::layoutPass() {
     }
     bool moved = false;
     const auto added = viewPort_->refresh(scrollX, scrollY, width, height, moved);
-    if (moved) invalid_ = true;
+    // Measured sizes moved the items: another pass, here or (past the limit) in the stage's next sweep.
+    if (moved) invalidate();
     updateScrollRange();
     viewPort_->announce(added);
 }
