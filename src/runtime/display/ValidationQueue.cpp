@@ -113,8 +113,8 @@ void ValidationQueue::reportLoop() {
         auto object = entry.object.lock();
         if (!object || object->validationLoopReported_) continue;
         object->validationLoopReported_ = true;
-        log::warning(object->className() + " asked for validation again on each of " + std::to_string(MAX_PASSES) +
-                     " passes of a frame; the rest waits for the next frame");
+        log::warning(object->className() + " still asks for validation after " + std::to_string(MAX_PASSES) +
+                     " passes in one frame (a layout that invalidates itself?); it waits for the next frame");
     }
 }
 

@@ -38,7 +38,7 @@ public:
     // Whether objects wait for the next validation.
     bool hasWork() const { return !pending_.empty(); }
     std::size_t size() const { return pending_.size(); }
-    // How many objects the last validation validated.
+    // How many validations the last call of validate() ran.
     std::size_t validatedCount() const { return validatedCount_; }
 
 private:
