@@ -107,6 +107,25 @@ TEST(ValidationQueueTest, RequestsMadeDuringValidationAreHonouredInTheSameFrame)
     EXPECT_EQ(scene.frame(), Trace{});
 }
 
+TEST(ValidationQueueTest, LayoutsHandedDownABranchTakeOneSweepHoweverDeep) {
+    Warnings warnings;
+    Scene scene;
+    std::vector<std::shared_ptr<Probe>> chain;
+    DisplayObjectContainer* parent = scene.stage.get();
+    for (int i = 0; i < 3 * ValidationQueue::MAX_PASSES; ++i) {
+        chain.push_back(scene.probe("level" + std::to_string(i), parent));
+        parent = chain.back().get();
+    }
+    for (std::size_t i = 0; i + 1 < chain.size(); ++i) {
+        chain[i]->onValidate = [below = chain[i + 1].get()](Probe&) { below->requestValidation(); };
+    }
+    chain.front()->requestValidation();
+
+    EXPECT_EQ(scene.frame().size(), chain.size());
+    EXPECT_TRUE(warnings.lines.empty());
+    EXPECT_FALSE(scene.stage->validationQueue().hasWork());
+}
+
 TEST(ValidationQueueTest, ObjectThatKeepsAskingIsCutOffLoggedOnceAndValidatedAgainNextFrame) {
     Warnings warnings;
     Scene scene;
