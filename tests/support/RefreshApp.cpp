@@ -61,7 +61,8 @@ void RefreshApp::start() {
                                 },
                                 nullptr,
                                 std::nullopt,
-                                mastodon};
+                                mastodon,
+                                serverChoice};
     halvane = std::make_unique<Halvane>(HalvaneOptions{std::move(services), analytics, AnalyticsSettings{},
                                                        AppData::systemNow});
     windowEvents_ += window().addEventListener(MainWindow::REFRESH_START, [this] {
