@@ -1,5 +1,6 @@
 // Restoring the saved users at start-up: the stored JSON text of 500 users with 20 photos each is
-// decoded and turned into users and photos on the event thread (goal: under 100 ms).
+// decoded and turned into users and photos on the event thread (goal: under 100 ms), for photos of
+// the v1 service and for those of a Mastodon-compatible server.
 #include "model/Photo.h"
 #include "service/SafeJson.h"
 #include "model/User.h"
@@ -10,7 +11,9 @@ namespace {
 
 using namespace halvane;
 
-std::string storedUsersText(int userCount, int photosPerUser) {
+// With `federated`, the photos are those of a Mastodon-compatible server: each with a blurhash and
+// alt text, every third with two more media, every fifth a boost and every seventh sensitive.
+std::string storedUsersText(int userCount, int photosPerUser, bool federated = false) {
     std::vector<std::shared_ptr<User>> users;
     for (int u = 0; u < userCount; ++u) {
         auto user = std::make_shared<User>();
@@ -33,6 +36,20 @@ std::string storedUsersText(int userCount, int photosPerUser) {
             photo->thumbnail = PhotoImage{base + "_150.jpg", 150, 150};
             photo->lowResolution = PhotoImage{base + "_306.jpg", 306, 306};
             photo->standardResolution = PhotoImage{base + "_612.jpg", 612, 612};
+            if (federated) {
+                photo->entryID = std::to_string(1100000 + u * photosPerUser + p);
+                photo->blurhash = "LEHV6nWB2yk8pyo0adR*.7kCMdnj";
+                photo->altText = "A harbour at dusk, boats moored along a stone quay";
+                photo->sensitive = p % 7 == 0;
+                if (p % 5 == 0) photo->boostedBy = PhotoBooster{"77", "booster", "booster@far.example", base + "_b.jpg"};
+                for (int m = 0; p % 3 == 0 && m < 2; ++m) {
+                    PhotoMedium more;
+                    more.thumbnail = more.lowResolution = PhotoImage{base + "_m" + std::to_string(m) + "_s.jpg", 400, 300};
+                    more.standardResolution = PhotoImage{base + "_m" + std::to_string(m) + ".jpg", 0, 0};
+                    more.blurhash = photo->blurhash;
+                    photo->moreMedia.push_back(std::move(more));
+                }
+            }
             user->addPhoto(photo);
         }
         users.push_back(user);
@@ -50,6 +67,17 @@ void BM_RestoreStoredUsers(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(text.size());
 }
 BENCHMARK(BM_RestoreStoredUsers)->Unit(benchmark::kMillisecond);
+
+void BM_RestoreStoredFederatedUsers(benchmark::State& state) {
+    const std::string text = storedUsersText(500, 20, true);
+    for (auto _ : state) {
+        const auto users = User::usersFromJSONText(text);
+        if (users.size() != 500) state.SkipWithError("users lost");
+        benchmark::DoNotOptimize(users.data());
+    }
+    state.counters["bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_RestoreStoredFederatedUsers)->Unit(benchmark::kMillisecond);
 
 // The same through a decoded document, for comparison: the road a damaged text takes.
 void BM_RestoreStoredUsersThroughDocument(benchmark::State& state) {

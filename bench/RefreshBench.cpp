@@ -7,8 +7,11 @@
 // handled as soon as it arrives (the cycle's own cost); without, answers wait for the next frame.
 // BM_RefreshInTheRealLoop runs the same refresh on Application::run with the system's clock: the
 // app's own loop, which handles answers as they arrive and sleeps while nothing moves.
+// BM_MastodonRefreshInTheRealLoop runs it against the stand-in's Mastodon dialect through the
+// Mastodon-compatible back end; "otherRequests" counts the requests the path leaves out (none).
 #include "support/RefreshApp.h"
 
+#include "service/mastodon/MastodonSettings.h"
 #include "shell/MainWindow.h"
 #include "shell/RefreshCycle.h"
 
@@ -133,13 +136,26 @@ void BM_RefreshOfNewUsers(benchmark::State& state) {
     state.counters["ratioToObservedPath"] = observedRatioSum / double(state.iterations());
 }
 
-void BM_RefreshInTheRealLoop(benchmark::State& state) {
+// The request paths of one back end's refresh.
+struct RefreshPaths {
+    const char* follows;
+    const char* loads;
+    const char* feed;
+};
+
+void refreshInTheRealLoop(benchmark::State& state, bool mastodon) {
     auto options = RefreshApp::smallService();
     options.seedSize.followedAccounts = USERS - 1;
     options.seedSize.otherAccounts = 10;
     options.seedSize.posts = 800;
     options.latencyMs = LATENCY_MS;
+    if (mastodon) options.dialect = halvane::photoservice::Dialect::Mastodon;
+    const RefreshPaths paths =
+        mastodon ? RefreshPaths{"/api/v1/accounts/[^/]+/following", "/api/v1/accounts/[^/]+/statuses",
+                                "/api/v1/timelines/home"}
+                 : RefreshPaths{halvane::test::FOLLOWS_PATH, halvane::test::ANY_MEDIA_PATH, halvane::test::FEED_PATH};
     RefreshApp app(options, 320, 480, std::make_shared<halvane::runtime::SystemClock>());
+    if (mastodon) app.mastodon = halvane::MastodonSettings::forServer(app.baseURL);
     auto& loop = app.app.app();
     app.start();
     auto runUntilDone = [&](const std::function<bool()>& done) {
@@ -173,20 +189,34 @@ void BM_RefreshInTheRealLoop(benchmark::State& state) {
         const double shownSeconds = std::chrono::duration<double>(Clock::now() - start).count();
         state.SetIterationTime(seconds);
         const auto users = app.users().size();
-        const auto follows = app.requests(halvane::test::FOLLOWS_PATH);
-        const auto loads = app.requests(halvane::test::ANY_MEDIA_PATH);
-        const auto feed = app.requests(halvane::test::FEED_PATH);
+        const auto follows = app.requests(paths.follows);
+        const auto loads = app.requests(paths.loads);
+        const auto feed = app.requests(paths.feed);
         const double rounds = std::ceil(double(users) / RefreshCycle::MAX_USERS_TOO_LOAD_AT_ONCE);
         const double criticalPath = double(follows.size() + rounds + feed.size()) * LATENCY_MS / 1000.0;
         ratioSum += seconds / criticalPath;
         shownRatioSum += shownSeconds / criticalPath;
         observedRatioSum += seconds * 1000 / observedPathMs(follows, loads, feed);
+        state.counters["users"] = double(users);
+        state.counters["followPages"] = double(follows.size());
+        state.counters["feedPages"] = double(feed.size());
         state.counters["criticalPath_ms"] = criticalPath * 1000;
+        if (mastodon) {
+            // Requests on no path above would add round trips the path does not count.
+            const auto api = app.requests("/(api|oauth)/.*");
+            state.counters["otherRequests"] = double(api.size() - follows.size() - loads.size() - feed.size());
+        }
     }
     state.counters["ratio"] = ratioSum / double(state.iterations());
     state.counters["ratioShown"] = shownRatioSum / double(state.iterations());
     state.counters["ratioToObservedPath"] = observedRatioSum / double(state.iterations());
 }
+
+void BM_RefreshInTheRealLoop(benchmark::State& state) { refreshInTheRealLoop(state, false); }
+
+void BM_MastodonRefreshInTheRealLoop(benchmark::State& state) { refreshInTheRealLoop(state, true); }
+BENCHMARK(BM_MastodonRefreshInTheRealLoop)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
 BENCHMARK(BM_RefreshInTheRealLoop)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 BENCHMARK(BM_RefreshOfNewUsers)

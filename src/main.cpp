@@ -12,6 +12,7 @@
 #include "runtime/store/EncryptedLocalStore.h"
 #include "runtime/store/LocalDatabase.h"
 #include "runtime/web/WebViewFactory.h"
+#include "runtime/window/Window.h"
 #include "service/mastodon/MastodonSettings.h"
 #include "service/v1/InstagramSettings.h"
 #include "service/WebViewCloseBar.h"
@@ -163,6 +164,20 @@ std::unique_ptr<NativeWebViews> nativeWebViews() {
 #endif
 }
 
+// How the native web views reach the app's window: its place on the screen, its X11 id, the focus.
+WebViewHost webViewHost(Application& app) {
+    WebViewHost host;
+    host.origin = [&app] {
+        auto* window = app.window();
+        return window ? Point{double(window->x()), double(window->y())} : Point{};
+    };
+    host.x11Window = [&app] { return app.window() ? app.window()->x11Window() : 0ul; };
+    host.returnFocus = [&app] { app.ownWindowClosed(); };
+    host.focusEntered = [&app] { app.activate(); };
+    host.focusLeft = [&app] { app.deactivate(); };
+    return host;
+}
+
 void installVideo([[maybe_unused]] Application& app) {
 #ifdef HALVANE_HAVE_MPV
     app.setVideoServiceMaker([](Application& app) {
@@ -235,7 +250,8 @@ int run(const AppSettings& settings, std::optional<ScriptPlayer>& script) {
 
     HttpClient http(app.tasks());
     EncryptedLocalStore store(database);
-    WebViewFactory webViews(http, settings.headless, nativeWebViews());
+    WebViewFactory webViews(http, settings.headless, nativeWebViews(), webViewHost(app));
+    app.setOwnWindowsFocus([&webViews] { return webViews.hasFocus(); });
     auto pumpWebViews = app.addFrameHook([&webViews, &app](double) {
         if (webViews.iterate()) app.requestFrame();
     });

@@ -1,5 +1,7 @@
 #include "PhotoStreamView/CommentsView.h"
 
+#include "model/PhotoEvent.h"
+
 #include "PhotoStreamView/CommentsListItemRenderer.h"
 #include "PhotoStreamView/CommentsListLayout.h"
 #include "PhotoStreamView/PhotoStreamScreen.h"
@@ -89,18 +91,38 @@ void CommentsView::showComments(const std::shared_ptr<Photo>& photo) {
     // The position saved at the last hide belongs to that photo; another one opens at its newest.
     if (!photo || photo != positionPhoto_.lock()) commentsListScrollingPosition_ = 0;
     photo_ = photo;
-    std::vector<runtime::ListItem> items;
-    if (photo_) {
-        items.reserve(photo_->comments.size());
-        for (auto it = photo_->comments.rbegin(); it != photo_->comments.rend(); ++it) items.emplace_back(*it);
+    listComments();
+    // A photo of a list answer holds its latest few: the rest come in while the screen shows.
+    photoComments_.reset();
+    if (photo_ && !photo_->holdsAllComments()) {
+        photoComments_ = photo_->addEventListener(PhotoEvent::COMMENTS_LOADED, [this] { onAllCommentsLoaded(); });
+        photo_->loadAllComments();
     }
-    comments_->setItems(std::move(items));
     if (!commentList_) return;
     commentList_->setDataProvider(comments_);
     commentList_->validate();
     commentList_->scrollToPosition(std::numeric_limits<double>::quiet_NaN(), commentsListScrollingPosition_);
     commentList_->validate();
     watchFrames();
+}
+
+void CommentsView::listComments() {
+    std::vector<runtime::ListItem> items;
+    if (photo_) {
+        items.reserve(photo_->comments.size());
+        for (auto it = photo_->comments.rbegin(); it != photo_->comments.rend(); ++it) items.emplace_back(*it);
+    }
+    comments_->setItems(std::move(items));
+}
+
+void CommentsView::onAllCommentsLoaded() {
+    photoComments_.reset();
+    const double position = commentList_ ? commentList_->verticalScrollPosition() : 0;
+    listComments();
+    if (!commentList_ || !commentList_->dataProvider()) return;
+    commentList_->validate();
+    // The newest stay on top; a list the user has scrolled stays where it was.
+    commentList_->scrollToPosition(std::numeric_limits<double>::quiet_NaN(), position);
 }
 
 void CommentsView::validateSize() {

@@ -70,6 +70,9 @@ private:
     void advanceTweens(double seconds);
     double listHeightOnStage() const;
     // Listens to the frames while something moves: the strip's tweens or the screen's slide.
+    // The photo's comments as the list shows them, newest first.
+    void listComments();
+    void onAllCommentsLoaded();
     void watchFrames();
     void onFrame(double seconds);
     // Whether the list moved on the stage since the last call.
@@ -94,6 +97,7 @@ private:
     std::shared_ptr<runtime::Tween> slideTween_;
     runtime::SubscriptionBag subscriptions_;
     runtime::Subscription enterFrame_;
+    runtime::Subscription photoComments_;
     static constexpr int QUIET_FRAMES_BEFORE_REST = 2;
     int quietFrames_ = 0;
 };

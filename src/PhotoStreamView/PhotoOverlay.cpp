@@ -55,9 +55,16 @@ std::shared_ptr<ImageButton> PhotoOverlay::addButton(const std::shared_ptr<runti
 void PhotoOverlay::loadPhoto(std::shared_ptr<PhotoStream> photoStream, std::shared_ptr<Photo> photo) {
     photoSubscriptions_.clear();
     photoStream_ = std::move(photoStream);
+    if (photo != photo_) showingAltText_ = false;
     photo_ = std::move(photo);
     photoStreamIsUser_ = dynamic_cast<User*>(photoStream_.get()) != nullptr;
     if (!photo_) return;
+    // A reveal or another medium changes the caption's place; another medium shows the caption
+    // until its own alt text is asked for.
+    photoSubscriptions_ += photo_->addEventListener(PhotoEvent::SHOWN_CHANGED, [this] {
+        showingAltText_ = false;
+        fillControls();
+    });
     if (!photo_->loadedChangingData || photo_->refreshChangingData) {
         photoSubscriptions_ += photo_->addEventListener(PhotoEvent::DETAILS_LOADED, [this] {
             runtime::log::debug("Loaded photo details");
@@ -73,9 +80,14 @@ void PhotoOverlay::loadPhoto(std::shared_ptr<PhotoStream> photoStream, std::shar
 void PhotoOverlay::fillControls() {
     if (!initialized || !photo_) return;
     const Photo& photo = *photo_;
-    std::string title = photo.userUserName;
-    if (!photoStreamIsUser_ && photoStream_) title = "#" + photoStream_->id + ": " + photo.userUserName;
-    header_->setData(photo.userProfilePictureURL, photo.caption, title, photo.createdTime, photo.usersAndTags);
+    std::string title = photo.ownerName();
+    if (!photoStreamIsUser_ && photoStream_) title = "#" + photoStream_->id + ": " + photo.ownerName();
+    const std::string text = headerText();
+    UsersAndTags mentions = photo.usersAndTags;
+    // The boost line's author is one more mention, by its name alone: "@name@host" is no two.
+    if (photo.boostedBy && !showingAltText_) mentions.load(photo.caption + "\n@" + photo.userUserName);
+    else if (text != photo.caption) mentions.load(text);
+    header_->setData(photo.userProfilePictureURL, text, title, photo.createdTime, mentions);
 
     const bool loaded = photo.loadedChangingData;
     likeButton_->setVisible(!loaded || !photo.doesUserLike);
@@ -91,6 +103,24 @@ void PhotoOverlay::fillControls() {
         commentCount_->setText(std::to_string(photo.commentCount));
     }
     invalidateSize();
+}
+
+std::string PhotoOverlay::headerText() const {
+    if (!photo_) return {};
+    const Photo& photo = *photo_;
+    const PhotoMedium medium = photo.medium(photo.shownMediumIndex);
+    if (showingAltText_ && !medium.altText.empty()) return std::string(ALT_TEXT_PREFIX) + medium.altText;
+    // A spoiler warns of the text too: it waits for the reveal.
+    if (photo.isHidden() && !photo.spoiler.empty()) return {};
+    if (!photo.boostedBy) return photo.caption;
+    std::string text = photo.caption;
+    if (!text.empty()) text += '\n';
+    return text + std::string(BOOSTED_FROM) + photo.ownerName();
+}
+
+void PhotoOverlay::toggleAltText() {
+    showingAltText_ = !showingAltText_;
+    fillControls();
 }
 
 void PhotoOverlay::onLikeTouch() {

@@ -20,7 +20,8 @@ class TouchEvent;
 
 // The overlay of a photo's page on the photo-stream screen: the title block above the negative
 // (owner's picture, name, age, caption) and, below it, like or unlike and the comments button
-// with their counts. Created once by the screen and reused for every photo page; lays itself out
+// with their counts. A boost's caption ends with the line "boosted from @owner"; the alt text of
+// the medium shown can take the caption's place; a photo hidden behind a spoiler hides its caption. Created once by the screen and reused for every photo page; lays itself out
 // in stage coordinates.
 class PhotoOverlay : public Control {
 public:
@@ -31,6 +32,15 @@ public:
     // The page shown; a null photo leaves the controls as they are. Stops following the details
     // of the photo shown before, and loads this one's likes and comments when due.
     void loadPhoto(std::shared_ptr<PhotoStream> photoStream, std::shared_ptr<Photo> photo);
+
+    // Shows the alt text of the medium shown in place of the caption, or the caption again.
+    void toggleAltText();
+    bool showingAltText() const { return showingAltText_; }
+    // The caption as the header shows it: the alt text, or the caption with its boost line.
+    std::string headerText() const;
+
+    static constexpr std::string_view BOOSTED_FROM = "boosted from @";
+    static constexpr std::string_view ALT_TEXT_PREFIX = "Alt text: ";
 
     const std::shared_ptr<PhotoStream>& photoStream() const { return photoStream_; }
     const std::shared_ptr<Photo>& photo() const { return photo_; }
@@ -63,6 +73,7 @@ private:
     std::shared_ptr<Photo> photo_;
     bool photoStreamIsUser_ = false;
     bool processingLike_ = false;
+    bool showingAltText_ = false;
 
     std::shared_ptr<PhotoOverlayTitle> header_;
     std::shared_ptr<ImageButton> likeButton_;

@@ -9,6 +9,8 @@
 #include "graphics/ImageRepository.h"
 #include "lists/Negative.h"
 #include "lists/PhotosListClickEvent.h"
+#include "lists/PhotoBadge.h"
+#include "lists/PhotoCover.h"
 #include "lists/PlayVideoButton.h"
 #include "model/Photo.h"
 #include "model/PhotoStream.h"
@@ -264,12 +266,31 @@ void PhotoStreamView::setListsTouchable(bool value) {
 
 void PhotoStreamView::onPhotoListItemClick(PhotosListClickEvent& event) {
     if (!event.photo) return;
-    const bool onPlayButton = event.clickedObject && event.clickedObject->name() == PlayVideoButton::IMAGE_NAME;
-    if (event.photo->isVideo && onPlayButton && !VideoControl::isAnyVideoLoaded()) {
+    const std::string_view on = event.clickedObject ? std::string_view(event.clickedObject->name()) : std::string_view();
+    // A hidden photo's first tap reveals it, wherever it lands.
+    if (event.photo->isHidden()) {
+        event.photo->reveal();
+        return;
+    }
+    if (on == PhotoBadge::MEDIA_COUNT_NAME) {
+        closeVideo();
+        event.photo->showNextMedium();
+        return;
+    }
+    if (on == PhotoBadge::ALT_TEXT_NAME) {
+        if (photoOverlay_->photo() == event.photo) photoOverlay_->toggleAltText();
+        return;
+    }
+    const bool onPlayButton = on == PlayVideoButton::IMAGE_NAME;
+    if (shownMedium(event.photo).isVideo() && onPlayButton && !VideoControl::isAnyVideoLoaded()) {
         playVideo(event.photo);
         return;
     }
     switchLists(event.photo);
+}
+
+PhotoMedium PhotoStreamView::shownMedium(const std::shared_ptr<Photo>& photo) const {
+    return photo->medium(photo->shownMediumIndex);
 }
 
 void PhotoStreamView::onNinePhotosListItemClick(PhotosListClickEvent& event) {
@@ -277,7 +298,10 @@ void PhotoStreamView::onNinePhotosListItemClick(PhotosListClickEvent& event) {
 }
 
 void PhotoStreamView::playVideo(const std::shared_ptr<Photo>& photo) {
-    const std::string url = photo->videoStandardResolution ? photo->videoStandardResolution->url : std::string();
+    const PhotoMedium medium = shownMedium(photo);
+    const std::string url = medium.video ? medium.video->url : std::string();
+    // A gifv is a short loop without sound.
+    const bool loop = medium.kind == PhotoMedium::Kind::Gifv;
     runtime::log::debug("Playing video: " + url);
     ++videoViewsCount;
     auto* video = VideoControl::instance();
@@ -285,7 +309,7 @@ void PhotoStreamView::playVideo(const std::shared_ptr<Photo>& photo) {
     const int y = static_cast<int>(photoArea_->y() + photosListWrapper_->y());
     const int size = explicitWidth();
     // Until the player reports "videoClosed" the video has the screen.
-    if (video->loadVideo(url, 0, y, size, size)) setTouchable(false);
+    if (video->loadVideo(url, 0, y, size, size, runtime::VideoPlayOptions{loop, loop})) setTouchable(false);
 }
 
 void PhotoStreamView::closeVideo() {

@@ -4,6 +4,7 @@
 #include "controls/BackButton.h"
 #include "graphics/Control.h"
 #include "lists/PhotosList.h"
+#include "model/PhotoMedium.h"
 #include "runtime/display/Image.h"
 #include "runtime/events/EventDispatcher.h"
 
@@ -101,6 +102,7 @@ private:
     // The grid cell of the photo, in this screen's coordinates (the grid's page origin plus b).
     runtime::Rectangle cellOnScreen(const std::shared_ptr<Photo>& photo) const;
     void playVideo(const std::shared_ptr<Photo>& photo);
+    PhotoMedium shownMedium(const std::shared_ptr<Photo>& photo) const;
     void onGoBack(bool returnToMainWindow);
     void closeVideo();
     void stopAnimations();

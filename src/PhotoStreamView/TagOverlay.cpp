@@ -36,7 +36,10 @@ void TagOverlay::loadTag(const std::shared_ptr<Tag>& tag) {
 void TagOverlay::fillControls() {
     if (!initialized || !tag_) return;
     photosCount_->setText(std::to_string(tag_->photoCount));
-    photosCount_->setVisible(tag_->loadedTagDetails);
+    // Without a total the heading goes too: "Photos" alone would read as a count of none.
+    const bool hasCount = !tag_->loadedTagDetails || tag_->photoCountKnown;
+    photosLabel_->setVisible(hasCount);
+    photosCount_->setVisible(tag_->loadedTagDetails && tag_->photoCountKnown);
     invalidateSize();
 }
 

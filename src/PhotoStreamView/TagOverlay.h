@@ -11,7 +11,8 @@ namespace halvane {
 class PhotoStreamView;
 class Tag;
 
-// The overlay of a tag's first page: "Photos" and the tag's photo count below the negative.
+// The overlay of a tag's first page: "Photos" and the tag's photo count below the negative; nothing
+// where the service keeps no count.
 class TagOverlay : public Control {
 public:
     // The screen owns the overlay and outlives it.
@@ -22,6 +23,7 @@ public:
     void loadTag(const std::shared_ptr<Tag>& tag);
 
     const std::shared_ptr<Tag>& tag() const { return tag_; }
+    const std::shared_ptr<FTELabel>& photosLabel() const { return photosLabel_; }
     const std::shared_ptr<FTELabel>& photosCount() const { return photosCount_; }
 
     void dispose() override;

@@ -233,8 +233,12 @@ std::vector<std::filesystem::path> ScriptPlayer::outputFiles() const {
 void ScriptPlayer::start(Application& app, bool quitWhenDone) {
     next_ = 0;
     stepStarted_ = false;
+    // The tour's steps are the only input while it plays: a real pointer resting over the window
+    // would otherwise hover as touch 0, ahead of the tour's finger.
+    app.input().setDevicesIgnored(true);
     hook_ = app.addFrameHook([this, &app, quitWhenDone](double) {
         advance(app);
+        if (finished() && app.input().devicesIgnored()) app.input().setDevicesIgnored(false);
         // Steps are timed by frames, which must keep coming while the app rests.
         if (!finished()) app.requestFrame();
         if (finished() && quitWhenDone) app.quit();

@@ -3,6 +3,8 @@
 #include "controls/AutoSizingImage.h"
 #include "controls/ListItemRendererView.h"
 #include "controls/VisualPhoto.h"
+#include "lists/PhotoBadge.h"
+#include "lists/PhotoCover.h"
 #include "lists/PlayVideoButton.h"
 #include "runtime/display/Image.h"
 
@@ -16,6 +18,9 @@ class Photo;
 // cells) or the standard rendition with its progress bar (large cells). Videos carry the play
 // button (large) or a small marker in the top-right corner; in the strips a new photo gets a white
 // frame one pixel wide. Each cell that shows a photo refreshes the photo's likes and comments.
+// A sensitive photo shows its cover until it is revealed. Large cells show the medium the photo
+// has chosen, with "1/3" in the top-right corner when there are several, and "ALT" in the
+// top-left one when the medium has alt text; small cells always show the first.
 class PhotosListPhotoItemView : public ListItemRendererView {
 public:
     PhotosListPhotoItemView(bool showLargePhoto, bool showNewPhotoIndicator);
@@ -40,6 +45,12 @@ public:
     const std::shared_ptr<PlayVideoButton>& playButton() const { return playButton_; }
     // Small cells only.
     const std::shared_ptr<AutoSizingImage>& playImage() const { return playImage_; }
+    const std::shared_ptr<PhotoCover>& cover() const { return cover_; }
+    // Large cells only.
+    const std::shared_ptr<PhotoBadge>& mediaCountBadge() const { return mediaCountBadge_; }
+    const std::shared_ptr<PhotoBadge>& altTextBadge() const { return altTextBadge_; }
+    // The medium shown: the photo's choice in a large cell, the first in a small one.
+    int shownMediumIndex() const;
 
     std::string className() const override { return "PhotosListPhotoItemView"; }
 
@@ -51,6 +62,9 @@ private:
     void onStandardLoaded();
     void showNewPhotoFrame();
     void setVideoMarkVisible(bool value);
+    // The stills of the medium shown, its cover and badges.
+    void showMedium();
+    void onShownChanged();
 
     bool showLargePhoto_;
     bool showNewPhotoIndicator_;
@@ -60,7 +74,11 @@ private:
     std::shared_ptr<VisualPhoto> standard_;
     std::shared_ptr<PlayVideoButton> playButton_;
     std::shared_ptr<AutoSizingImage> playImage_;
+    std::shared_ptr<PhotoCover> cover_;
+    std::shared_ptr<PhotoBadge> mediaCountBadge_;
+    std::shared_ptr<PhotoBadge> altTextBadge_;
     runtime::SubscriptionBag subscriptions_;
+    runtime::Subscription photoShownChanged_;
 };
 
 }  // namespace halvane

@@ -10,30 +10,80 @@
 
 namespace halvane {
 
+namespace {
+
+std::vector<PhotoMedium> visualMedia(const PostRecord& post) {
+    std::vector<PhotoMedium> media;
+    for (const MediaItem& item : post.media)
+        if (auto medium = PhotoMedium::fromMediaItem(item)) media.push_back(std::move(*medium));
+    return media;
+}
+
+}  // namespace
+
 void Photo::load(const PostRecord& post) {
     id = post.id;
-    // The first medium that has a picture: a sound or an unknown file shows nothing.
-    const auto shown = std::find_if(post.media.begin(), post.media.end(), [](const MediaItem& item) {
-        return item.kind != MediaItem::Kind::Audio && item.kind != MediaItem::Kind::Unknown;
-    });
-    const MediaItem* medium = shown == post.media.end() ? nullptr : &*shown;
-    isVideo = medium && medium->kind == MediaItem::Kind::Video;
+    entryID = post.entryID == post.id ? std::string() : post.entryID;
     userID = post.author.id;
     userUserName = post.author.userName;
+    userAcct = post.author.acct == post.author.userName ? std::string() : post.author.acct;
     userProfilePictureURL = post.author.avatarURL;
     createdTime = post.createdMs;
     caption = post.text;
     link = post.link;
     usersAndTags.load(caption);
+    spoiler = post.spoiler;
+    sensitive = post.sensitive;
+    boostedBy.reset();
+    if (post.boostedBy)
+        boostedBy = PhotoBooster{post.boostedBy->id, post.boostedBy->userName, post.boostedBy->acct,
+                                 post.boostedBy->avatarURL};
 
     loadChangingData(post);
 
-    thumbnail = medium ? PhotoImage::fromMediaFile(medium->thumbnail) : std::nullopt;
-    lowResolution = medium ? PhotoImage::fromMediaFile(medium->preview) : std::nullopt;
-    standardResolution = medium ? PhotoImage::fromMediaFile(medium->full) : std::nullopt;
-    videoStandardResolution.reset();
-    if (isVideo) videoStandardResolution = PhotoImage::fromMediaFile(medium->playable);
+    std::vector<PhotoMedium> media = visualMedia(post);
+    const PhotoMedium first = media.empty() ? PhotoMedium{} : media.front();
+    isVideo = first.isVideo();
+    isGifv = first.kind == PhotoMedium::Kind::Gifv;
+    thumbnail = first.thumbnail;
+    lowResolution = first.lowResolution;
+    standardResolution = first.standardResolution;
+    videoStandardResolution = first.video;
+    blurhash = first.blurhash;
+    altText = first.altText;
+    moreMedia.clear();
+    for (std::size_t i = 1; i < media.size(); ++i) moreMedia.push_back(std::move(media[i]));
+    if (shownMediumIndex >= mediaCount()) shownMediumIndex = 0;
 }
+
+PhotoMedium Photo::medium(int index) const {
+    if (index > 0 && index < mediaCount()) return moreMedia[static_cast<std::size_t>(index - 1)];
+    PhotoMedium first;
+    first.kind = isGifv && isVideo ? PhotoMedium::Kind::Gifv : isVideo ? PhotoMedium::Kind::Video : PhotoMedium::Kind::Image;
+    first.thumbnail = thumbnail;
+    first.lowResolution = lowResolution;
+    first.standardResolution = standardResolution;
+    if (isVideo) first.video = videoStandardResolution;
+    first.blurhash = blurhash;
+    first.altText = altText;
+    return first;
+}
+
+void Photo::reveal() {
+    if (revealed) return;
+    revealed = true;
+    PhotoEvent event(PhotoEvent::SHOWN_CHANGED);
+    dispatchEvent(event);
+}
+
+void Photo::showNextMedium() {
+    if (mediaCount() < 2) return;
+    shownMediumIndex = (shownMediumIndex + 1) % mediaCount();
+    PhotoEvent event(PhotoEvent::SHOWN_CHANGED);
+    dispatchEvent(event);
+}
+
+std::string Photo::warningText() const { return spoiler.empty() ? std::string(SENSITIVE_WARNING) : spoiler; }
 
 void Photo::loadChangingData(const PostRecord& post) {
     likeCount = post.likes;
@@ -77,6 +127,36 @@ void Photo::onChangingDataLoaded(const PostRecord& post) {
     dispatchEvent(event);
 }
 
+void Photo::loadAllComments() {
+    if (holdsAllComments() || loadingComments_) return;
+    loadingComments_ = true;
+    std::weak_ptr<Photo> weak = weak_from_this();
+    PhotoBackend::instance().comments(
+        id,
+        [weak](const std::vector<PostRecord>& replies) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->loadingComments_ = false;
+            // A new list: a comments view keeps the comments it shows until it takes these.
+            std::vector<std::shared_ptr<Comment>> loaded;
+            for (const PostRecord& reply : replies) {
+                auto comment = std::make_shared<Comment>();
+                comment->load(reply);
+                loaded.push_back(std::move(comment));
+            }
+            self->comments = std::move(loaded);
+            PhotoEvent event(PhotoEvent::COMMENTS_LOADED, self);
+            self->dispatchEvent(event);
+        },
+        [weak](const ServiceError& failure) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->loadingComments_ = false;
+            PhotoEvent event(PhotoEvent::COMMENTS_LOAD_FAILED, self, &failure);
+            self->dispatchEvent(event);
+        });
+}
+
 void Photo::onChangingDataFailed(const ServiceError* failure) {
     loadingChangingData_ = false;
     PhotoEvent event(PhotoEvent::DETAILS_LOAD_FAILED, nullptr, failure);
@@ -100,6 +180,31 @@ void Photo::fromJSON(const nlohmann::json& json) {
     standardResolution = PhotoImage::fromLocalJSON(safejson::object(json, "standardResolution"));
     videoStandardResolution.reset();
     if (isVideo) videoStandardResolution = PhotoImage::fromLocalJSON(safejson::object(json, "videoStandardResolution"));
+    entryID = safejson::text(json, "entryID");
+    userAcct = safejson::text(json, "userAcct");
+    isGifv = isVideo && safejson::boolean(json, "isGifv");
+    blurhash = safejson::text(json, "blurhash");
+    altText = safejson::text(json, "altText");
+    spoiler = safejson::text(json, "spoiler");
+    sensitive = safejson::boolean(json, "sensitive");
+    const nlohmann::json* booster = safejson::member(json, "boostedBy");
+    readBoosterJSON(booster ? *booster : nlohmann::json(nullptr));
+    const nlohmann::json* media = safejson::member(json, "moreMedia");
+    readMoreMediaJSON(media ? *media : nlohmann::json(nullptr));
+}
+
+void Photo::readBoosterJSON(const nlohmann::json& json) {
+    boostedBy.reset();
+    PhotoBooster booster{safejson::text(json, "id"), safejson::text(json, "userName"), safejson::text(json, "acct"),
+                         safejson::text(json, "profilePictureURL")};
+    if (!booster.id.empty()) boostedBy = std::move(booster);
+}
+
+void Photo::readMoreMediaJSON(const nlohmann::json& json) {
+    moreMedia.clear();
+    if (!json.is_array()) return;
+    for (const nlohmann::json& record : json)
+        if (record.is_object()) moreMedia.push_back(PhotoMedium::fromLocalJSON(record));
 }
 
 nlohmann::json Photo::toJSON() const {
@@ -120,6 +225,27 @@ nlohmann::json Photo::toJSON() const {
                            {"lowResolution", image(lowResolution)},
                            {"standardResolution", image(standardResolution)}};
     if (isVideo) json["videoStandardResolution"] = image(videoStandardResolution);
+    // Written only when they say something, so a v1 record stays as it was.
+    const auto textIfAny = [&json](const char* key, const std::string& value) {
+        if (!value.empty()) json[key] = value;
+    };
+    textIfAny("entryID", entryID);
+    textIfAny("userAcct", userAcct);
+    if (isVideo && isGifv) json["isGifv"] = true;
+    textIfAny("blurhash", blurhash);
+    textIfAny("altText", altText);
+    textIfAny("spoiler", spoiler);
+    if (sensitive) json["sensitive"] = true;
+    if (boostedBy)
+        json["boostedBy"] = {{"id", boostedBy->id},
+                             {"userName", boostedBy->userName},
+                             {"acct", boostedBy->acct},
+                             {"profilePictureURL", boostedBy->profilePictureURL}};
+    if (!moreMedia.empty()) {
+        nlohmann::json media = nlohmann::json::array();
+        for (const PhotoMedium& medium : moreMedia) media.push_back(medium.toJSON());
+        json["moreMedia"] = std::move(media);
+    }
     return json;
 }
 
@@ -142,19 +268,7 @@ void appendNumber(std::string& out, double value) {
 }
 
 void appendImage(std::string& out, std::string_view key, const std::optional<PhotoImage>& image) {
-    out += ',';
-    appendKey(out, key);
-    if (!image) {
-        out += "null";
-        return;
-    }
-    out += "{\"url\":";
-    safejson::appendQuoted(out, image->url);
-    out += ",\"width\":";
-    out += std::to_string(image->width);
-    out += ",\"height\":";
-    out += std::to_string(image->height);
-    out += '}';
+    appendPhotoImageJSONText(out, key, image);
 }
 
 }  // namespace
@@ -186,6 +300,38 @@ void Photo::appendJSONText(std::string& out) const {
     appendImage(out, "lowResolution", lowResolution);
     appendImage(out, "standardResolution", standardResolution);
     if (isVideo) appendImage(out, "videoStandardResolution", videoStandardResolution);
+    const auto textIfAny = [&out](std::string_view key, std::string_view value) {
+        if (value.empty()) return;
+        out += ',';
+        appendKey(out, key);
+        safejson::appendQuoted(out, value);
+    };
+    textIfAny("entryID", entryID);
+    textIfAny("userAcct", userAcct);
+    if (isVideo && isGifv) out += ",\"isGifv\":true";
+    textIfAny("blurhash", blurhash);
+    textIfAny("altText", altText);
+    textIfAny("spoiler", spoiler);
+    if (sensitive) out += ",\"sensitive\":true";
+    if (boostedBy) {
+        out += ",\"boostedBy\":{\"id\":";
+        safejson::appendQuoted(out, boostedBy->id);
+        out += ",\"userName\":";
+        safejson::appendQuoted(out, boostedBy->userName);
+        out += ",\"acct\":";
+        safejson::appendQuoted(out, boostedBy->acct);
+        out += ",\"profilePictureURL\":";
+        safejson::appendQuoted(out, boostedBy->profilePictureURL);
+        out += '}';
+    }
+    if (!moreMedia.empty()) {
+        out += ",\"moreMedia\":[";
+        for (std::size_t i = 0; i < moreMedia.size(); ++i) {
+            if (i) out += ',';
+            moreMedia[i].appendJSONText(out);
+        }
+        out += ']';
+    }
     out += '}';
 }
 
@@ -212,6 +358,9 @@ void Photo::markRefreshNeeded() {
 
 std::shared_ptr<Photo> Photo::fromPost(const PostRecord& post) {
     if (post.id.empty()) return nullptr;
+    if (std::none_of(post.media.begin(), post.media.end(),
+                     [](const MediaItem& item) { return PhotoMedium::fromMediaItem(item).has_value(); }))
+        return nullptr;
     auto photo = std::make_shared<Photo>();
     photo->load(post);
     if (photo->id.empty()) return nullptr;

@@ -78,8 +78,8 @@ void PhotoStream::fetchMorePhotos() {
     // first, so the page order is reversed there and the oldest is the one with the smallest id.
     const Photo* oldest = photos.back().get();
     for (auto at = photos.rbegin(); at != photos.rend() && (*at)->createdTime == oldest->createdTime; ++at)
-        if (isNewerMediaID(oldest->id, (*at)->id)) oldest = at->get();
-    requestPage(oldest->id);
+        if (isNewerMediaID(oldest->pagingID(), (*at)->pagingID())) oldest = at->get();
+    requestPage(oldest->pagingID());
 }
 
 void PhotoStream::requestPage(std::optional<std::string> belowID) {
@@ -129,7 +129,7 @@ void PhotoStream::loadPhotosFromPosts(const std::vector<PostRecord>& posts) {
 
 void PhotoStream::sortPhotosChronologically() {
     std::stable_sort(photos.begin(), photos.end(),
-                     [](const auto& a, const auto& b) { return isNewerMediaID(a->id, b->id); });
+                     [](const auto& a, const auto& b) { return isNewerMediaID(a->pagingID(), b->pagingID()); });
 }
 
 void PhotoStream::markRefreshNeeded() {

@@ -16,8 +16,10 @@ namespace {
 using Json = nlohmann::json;
 
 // Where the reader is in the expected shape: [ {user…, "photos": [ {photo…, "thumbnail": {image}} ]} ].
-// Anything else is skipped whole, as the record readers ignore what they do not know.
-enum class Place { Users, User, Photos, Photo, Image, Skip };
+// Anything else is skipped whole, as the record readers ignore what they do not know. A photo's
+// booster and its further media are rare and nested: they are built as a document (Capture) and
+// read by the photo's own readers.
+enum class Place { Users, User, Photos, Photo, Image, Capture, Skip };
 
 class Builder : public nlohmann::json_sax<Json> {
 public:
@@ -30,6 +32,7 @@ public:
     bool number_float(number_float_t value, const string_t&) override { return scalar(Json(value)); }
     bool binary(binary_t&) override { return scalar(Json(nullptr)); }
     bool string(string_t& value) override {
+        if (place() == Place::Capture) return captureValue(Json(std::move(value)));
         // Texts go straight into their field; the rest take the general road.
         if (std::string* field = textField()) {
             *field = safejson::validUtf8(std::move(value));
@@ -44,6 +47,8 @@ public:
     }
 
     bool start_object(std::size_t) override {
+        if (place() == Place::Capture) return captureContainer(Json::object());
+        if (place() == Place::Photo && isCapturedKey()) return startCapture(Json::object());
         if (place() == Place::Users) {
             user_ = std::make_shared<User>();
             wasLoaded_ = false;
@@ -64,6 +69,7 @@ public:
     }
 
     bool end_object() override {
+        if (place() == Place::Capture) return endCaptureContainer();
         const Place closed = leave();
         if (closed == Place::Image && (*image_)->url.empty()) image_->reset();
         if (closed == Place::Photo) finishPhoto();
@@ -72,6 +78,8 @@ public:
     }
 
     bool start_array(std::size_t) override {
+        if (place() == Place::Capture) return captureContainer(Json::array());
+        if (place() == Place::Photo && isCapturedKey()) return startCapture(Json::array());
         if (stack_.empty()) return enter(Place::Users);
         if (place() == Place::User && key_ == "photos") {
             photos_.clear();
@@ -81,6 +89,7 @@ public:
     }
 
     bool end_array() override {
+        if (place() == Place::Capture) return endCaptureContainer();
         leave();
         return true;
     }
@@ -88,6 +97,43 @@ public:
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
 
 private:
+    bool isCapturedKey() const { return key_ == "boostedBy" || key_ == "moreMedia"; }
+
+    bool startCapture(Json root) {
+        captureKey_ = key_;
+        capture_ = std::move(root);
+        captureStack_.assign(1, &capture_);
+        return enter(Place::Capture);
+    }
+    // Adds a value to the innermost captured container.
+    Json* captureInto(Json value) {
+        Json& into = *captureStack_.back();
+        if (into.is_array()) {
+            into.push_back(std::move(value));
+            return &into.back();
+        }
+        Json& slot = into[key_];
+        slot = std::move(value);
+        return &slot;
+    }
+    bool captureValue(Json value) {
+        captureInto(std::move(value));
+        return true;
+    }
+    bool captureContainer(Json container) {
+        captureStack_.push_back(captureInto(std::move(container)));
+        return true;
+    }
+    bool endCaptureContainer() {
+        captureStack_.pop_back();
+        if (!captureStack_.empty()) return true;
+        leave();
+        if (captureKey_ == "boostedBy") photo_->readBoosterJSON(capture_);
+        else photo_->readMoreMediaJSON(capture_);
+        capture_ = Json();
+        return true;
+    }
+
     Place place() const { return stack_.empty() ? Place::Skip : stack_.back(); }
     bool enter(Place next) {
         // Inside a skipped value everything is skipped; a text that is no list holds no users.
@@ -132,6 +178,11 @@ private:
                 if (key_ == "userProfilePictureURL") return &photo_->userProfilePictureURL;
                 if (key_ == "caption") return &photo_->caption;
                 if (key_ == "link") return &photo_->link;
+                if (key_ == "entryID") return &photo_->entryID;
+                if (key_ == "userAcct") return &photo_->userAcct;
+                if (key_ == "blurhash") return &photo_->blurhash;
+                if (key_ == "altText") return &photo_->altText;
+                if (key_ == "spoiler") return &photo_->spoiler;
                 return nullptr;
             case Place::Image: return key_ == "url" ? &(*image_)->url : nullptr;
             default: return nullptr;
@@ -139,6 +190,7 @@ private:
     }
 
     bool scalar(const Json& value) {
+        if (place() == Place::Capture) return captureValue(value);
         if (place() == Place::User || place() == Place::Photo || place() == Place::Image) {
             if (std::string* field = textField()) {
                 *field = safejson::asText(value);
@@ -155,6 +207,10 @@ private:
             else if (key_ == "createdTime") photo.createdTime = safejson::asNumber(value);
             else if (key_ == "likeCount") photo.likeCount = safejson::asInteger(value);
             else if (key_ == "commentCount") photo.commentCount = safejson::asInteger(value);
+            else if (key_ == "isGifv") photo.isGifv = safejson::asBoolean(value);
+            else if (key_ == "sensitive") photo.sensitive = safejson::asBoolean(value);
+            else if (key_ == "boostedBy") photo.boostedBy.reset();
+            else if (key_ == "moreMedia") photo.moreMedia.clear();
             else if (auto* image = imageField()) image->reset();  // null or not an object
         } else if (place() == Place::Image) {
             if (key_ == "width") (*image_)->width = safejson::asInteger(value);
@@ -178,7 +234,10 @@ private:
 
     void finishPhoto() {
         if (place() != Place::Photos || photo_->id.empty()) return;
-        if (!photo_->isVideo) photo_->videoStandardResolution.reset();
+        if (!photo_->isVideo) {
+            photo_->videoStandardResolution.reset();
+            photo_->isGifv = false;
+        }
         photo_->usersAndTags.load(photo_->caption);
         photos_.push_back(std::move(photo_));
     }
@@ -198,6 +257,9 @@ private:
     std::vector<std::shared_ptr<Photo>> photos_;
     std::shared_ptr<Photo> photo_;
     std::optional<PhotoImage>* image_ = nullptr;
+    std::string captureKey_;
+    Json capture_;
+    std::vector<Json*> captureStack_;
 };
 
 

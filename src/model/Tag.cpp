@@ -33,6 +33,7 @@ void Tag::loadTagDetails() {
 
 void Tag::onDetailsLoaded(const TagInfo& details) {
     photoCount = details.postCount.value_or(0);
+    photoCountKnown = details.postCount.has_value();
     loadedTagDetails = true;
     refreshTagDetails = false;
     loadingTagDetails_ = false;

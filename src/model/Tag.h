@@ -13,6 +13,8 @@ public:
     explicit Tag(std::string tagID) : Tag() { id = std::move(tagID); }
 
     int photoCount = 0;
+    // False where the service keeps no total of a tag's posts: the count is then not shown.
+    bool photoCountKnown = false;
     bool loadedTagDetails = false;
     bool refreshTagDetails = false;
 

@@ -244,6 +244,14 @@ void Application::pollEvents() {
             handleWindowEvent(event);
             continue;
         }
+        // A press or a wheel turn in the window while the app is in the background brings it back:
+        // without a window manager no focus change would tell.
+        const bool reaches = event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEWHEEL ||
+                             event.type == SDL_FINGERDOWN;
+        if (reaches && started_ && !active_ && window_ && window_->isShown() && !input_.devicesIgnored()) {
+            window_->takeFocus(false);
+            activate();
+        }
         const auto ageMs = std::clamp(Sint32(ticks - event.common.timestamp), 0, Sint32(MAX_FRAME_TIME * 1000));
         input_.handle(event, now - ageMs / 1000.0);
     }
@@ -257,6 +265,10 @@ void Application::handleWindowEvent(const SDL_Event& event) {
             activate();
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
+            // To the app's own web view is not to the background.
+            if (ownWindowsHaveFocus_ && ownWindowsHaveFocus_()) break;
+            deactivate();
+            break;
         case SDL_WINDOWEVENT_MINIMIZED:
             deactivate();
             break;
@@ -292,6 +304,20 @@ void Application::bringToForeground() {
     }
     activate();
 }
+
+void Application::setOwnWindowsFocus(std::function<bool()> ownWindowsHaveFocus) {
+    ownWindowsHaveFocus_ = std::move(ownWindowsHaveFocus);
+}
+
+void Application::ownWindowClosed() {
+    if (window_) {
+        if (!window_->isShown()) return;
+        window_->takeFocus(true);
+    }
+    activate();
+}
+
+bool Application::isShownToUser() const { return window_ ? window_->isShown() : active_; }
 
 void Application::deactivate() {
     if (!active_) return;

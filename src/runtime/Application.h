@@ -140,6 +140,14 @@ public:
     void deactivate();
     // The user returns to the app: its window is restored and raised, and it activates.
     void bringToForeground();
+    // Windows of the app's own beside its window (a web view's): while one of them holds the
+    // keyboard focus, the window's loss of it is no deactivation.
+    void setOwnWindowsFocus(std::function<bool()> ownWindowsHaveFocus);
+    // One of those windows, which held the focus, has closed: the window takes the focus back and
+    // the app draws again, whether or not a window manager hands the focus over.
+    void ownWindowClosed();
+    // The window shows on the screen (headless: the app is active).
+    bool isShownToUser() const;
 
     // What the window shows now, and the display tree.
     Bitmap screenshot();
@@ -174,6 +182,7 @@ private:
     SdlInput input_;
     EventDispatcher hooks_;
     std::function<void(std::exception_ptr)> onUncaughtError_;
+    std::function<bool()> ownWindowsHaveFocus_;
     double displayDpi_ = DEFAULT_DPI;
     std::uint32_t sdlSubsystems_ = 0;
     std::uint32_t wakeEvent_ = 0;

@@ -58,6 +58,11 @@ public:
     virtual std::string sessionKey() const = 0;
     // The server's own order of post ids: true when `a` is the newer.
     virtual bool isNewer(std::string_view a, std::string_view b) const = 0;
+    // True when the home feed keeps the order of the server's ids, in which entries take their place
+    // as they arrive (a post delivered late, a boost of an old post: the newest id, an older date):
+    // it is then read down to the newest entry id seen, by `isNewer`. False: the feed keeps the
+    // order of dates, and is read down to the newest photo's time.
+    virtual bool feedOrderedByID() const = 0;
     // A cursor to the posts older than the post `postID` of a list.
     virtual Cursor cursorBelow(const std::string& postID) const = 0;
 
@@ -77,6 +82,9 @@ public:
     virtual void relationship(const std::string& accountID, Reply<Relationship> onRelationship, Fail onError) = 0;
     virtual void post(const std::string& postID, Reply<PostRecord> onPost, Fail onError) = 0;
     virtual void tag(const std::string& name, Reply<TagInfo> onTag, Fail onError) = 0;
+    // Every comment of a post (a list answer carries only its latest few), oldest first as
+    // `latestReplies` holds them.
+    virtual void comments(const std::string& postID, Reply<std::vector<PostRecord>> onComments, Fail onError) = 0;
 
     // --- changes ----------------------------------------------------------------------------------
     // Likes or unlikes; the photo hears only what the service confirmed.

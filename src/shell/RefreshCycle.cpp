@@ -18,6 +18,8 @@
 #include "shell/UserData.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_set>
 
 namespace halvane {
 
@@ -25,20 +27,52 @@ namespace {
 
 PhotoBackend& backend() { return PhotoBackend::instance(); }
 
-// Nothing is known yet: the mark is at its default.
-bool isEmptyMark(const UserData& userData) { return userData.newestPhotoCreatedTime <= 0; }
+bool orderedByID() { return backend().feedOrderedByID(); }
 
-// Newer by time; of one second, the later id (the one the service lists first).
-bool isNewerThanMark(const Photo& photo, const UserData& userData) {
-    if (photo.createdTime != userData.newestPhotoCreatedTime) return photo.createdTime > userData.newestPhotoCreatedTime;
-    return photo.id != userData.newestPhotoID && backend().isNewer(photo.id, userData.newestPhotoID);
+// Nothing is known yet: the mark is at its default.
+bool isEmptyMark(const UserData& userData) {
+    if (orderedByID()) return isNoEntryID(userData.newestPhotoID);
+    return userData.newestPhotoCreatedTime <= 0;
+}
+
+// In date order: newer by time; of one second, the later id (the one the service lists first).
+// In id order: the later id, whatever the dates.
+bool isNewerThanMark(const std::string& id, double createdTime, const UserData& userData) {
+    if (orderedByID()) return isNoEntryID(userData.newestPhotoID) || backend().isNewer(id, userData.newestPhotoID);
+    if (createdTime != userData.newestPhotoCreatedTime) return createdTime > userData.newestPhotoCreatedTime;
+    return id != userData.newestPhotoID && backend().isNewer(id, userData.newestPhotoID);
+}
+
+// `id` is the photo's place in the feed: its entry id where the feed keeps ids.
+bool setMarkIfNewer(const std::string& id, double createdTime, UserData& userData) {
+    if (id.empty() || !isNewerThanMark(id, createdTime, userData)) return false;
+    userData.newestPhotoID = id;
+    if (!orderedByID()) {
+        userData.newestPhotoCreatedTime = createdTime;
+    } else if (createdTime > userData.newestPhotoCreatedTime) {
+        // Only the newest date seen: photos dated after it show as new after a full reload.
+        userData.newestPhotoCreatedTime = createdTime;
+    }
+    return true;
 }
 
 bool setMarkIfNewer(const std::shared_ptr<Photo>& photo, UserData& userData) {
-    if (!photo || !isNewerThanMark(*photo, userData)) return false;
-    userData.newestPhotoID = photo->id;
-    userData.newestPhotoCreatedTime = photo->createdTime;
-    return true;
+    return photo && setMarkIfNewer(orderedByID() ? photo->pagingID() : photo->id, photo->createdTime, userData);
+}
+
+// Of two photos, the one further up the feed's order.
+bool isNewerPhoto(const Photo& a, const Photo& b) {
+    if (orderedByID()) return backend().isNewer(a.pagingID(), b.pagingID());
+    return a.createdTime > b.createdTime;
+}
+
+// A user's newest photo in the feed's order.
+std::shared_ptr<Photo> newestPhotoOf(const User& user) {
+    if (!orderedByID()) return user.getMostRecentPhoto();
+    std::shared_ptr<Photo> newest;
+    for (const auto& photo : user.getPhotos())
+        if (photo && (!newest || isNewerPhoto(*photo, *newest))) newest = photo;
+    return newest;
 }
 
 }  // namespace
@@ -239,8 +273,7 @@ void RefreshCycle::onUserLoaded(const std::shared_ptr<User>& user) {
     --newUsers_.inFlight;
     if (newUsers_.movesTheMark) updateNewestPhoto(*user);
     auto& newest = newUsers_.newestPhoto;
-    if (const auto photo = user->getMostRecentPhoto(); photo && (!newest || photo->createdTime > newest->createdTime))
-        newest = photo;
+    if (const auto photo = newestPhotoOf(*user); photo && (!newest || isNewerPhoto(*photo, *newest))) newest = photo;
     loadNewUsers();
 }
 
@@ -252,7 +285,7 @@ void RefreshCycle::onUserLoadFailed(const std::shared_ptr<User>& user, const Ser
     onServiceError(&error);
 }
 
-void RefreshCycle::updateNewestPhoto(const User& user) { setMarkIfNewer(user.getMostRecentPhoto(), UserData::instance()); }
+void RefreshCycle::updateNewestPhoto(const User& user) { setMarkIfNewer(newestPhotoOf(user), UserData::instance()); }
 
 // --- feed -----------------------------------------------------------------------------------------
 
@@ -273,15 +306,32 @@ void RefreshCycle::requestFeedPage(std::optional<Cursor> cursor) {
 }
 
 void RefreshCycle::onFeedLoaded(const Page<PostRecord>& page) {
+    if (page.partial) {
+        // The server is rebuilding the feed: what it sent is not the feed, and its end proves
+        // nothing. The mark and the strips stay as they are for the next refresh.
+        ServiceError rebuilding;
+        rebuilding.kind = ServiceError::Kind::Server;
+        rebuilding.status = 206;
+        rebuilding.message = "The server is still preparing the feed.";
+        rebuilding.report = "server 206: " + rebuilding.message;
+        onServiceError(&rebuilding);
+        return;
+    }
     ++feed_.pages;
     const auto& userData = UserData::instance();
     const FeedMark mark{userData.newestPhotoCreatedTime, userData.newestPhotoID};
-    const FeedScan scan = scanFeedPage(page.items, mark, feed_.pages == 1, page.older.has_value());
-    for (const std::size_t i : scan.newer) feed_.photos.push_back(Photo::fromPost(page.items[i]));
+    const bool firstPage = feed_.pages == 1;
+    const FeedScan scan =
+        orderedByID()
+            ? scanFeedPageByID(page.items, mark.photoID,
+                               [](std::string_view a, std::string_view b) { return backend().isNewer(a, b); },
+                               firstPage, page.older.has_value())
+            : scanFeedPage(page.items, mark, firstPage, page.older.has_value());
+    for (const std::size_t i : scan.newer) feed_.entries.push_back(page.items[i]);
     switch (scan.outcome) {
     case FeedScan::Outcome::Gap:
         markBeforeReload_ = mark;
-        feed_.photos.clear();
+        feed_.entries.clear();
         resetUsersAndRefresh();
         break;
     case FeedScan::Outcome::Reached:
@@ -294,25 +344,40 @@ void RefreshCycle::onFeedLoaded(const Page<PostRecord>& page) {
 }
 
 void RefreshCycle::processFeed() {
-    auto& photos = feed_.photos;
-    runtime::log::debug("Feed had " + std::to_string(photos.size()) + " new photos");
+    auto& entries = feed_.entries;
+    runtime::log::debug("Feed had " + std::to_string(entries.size()) + " new photos");
+    std::vector<std::shared_ptr<Photo>> photos;
+    photos.reserve(entries.size());
+    for (const auto& entry : entries) photos.push_back(Photo::fromPost(entry));
     // The mark ends on the newest photo of all: of the feed, or of a user loaded by this cycle.
     auto& userData = UserData::instance();
-    bool changed = setMarkIfNewer(photos.empty() ? nullptr : photos.front(), userData);
+    bool changed = false;
+    if (orderedByID()) {
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (photos[i]) changed = setMarkIfNewer(feedEntryID(entries[i]), photos[i]->createdTime, userData) || changed;
+    } else {
+        const auto first = std::find_if(photos.begin(), photos.end(), [](const auto& photo) { return photo != nullptr; });
+        changed = setMarkIfNewer(first == photos.end() ? nullptr : *first, userData);
+    }
     changed = setMarkIfNewer(newUsers_.newestPhoto, userData) || changed;
     newUsers_.newestPhoto.reset();
     auto& users = this->users();
-    for (auto& photo : photos) {
-        const auto owner =
-            std::find_if(users.begin(), users.end(), [&](const auto& user) { return user->id == photo->userID; });
-        // A photo of an account not among the users has no strip to go to. One the owner holds
-        // already (a user loaded by this cycle, the twin of a post of the mark's second) changes
-        // nothing.
-        if (owner != users.end()) changed = (*owner)->addPhoto(photo) || changed;
+    // A photo of an account without a strip goes nowhere; one a strip holds already (a user loaded
+    // by this cycle, the twin of a post of the mark's second, a post boosted twice) changes nothing.
+    std::vector<std::string> stripIDs;
+    stripIDs.reserve(users.size());
+    std::unordered_set<std::string> held;
+    for (const auto& user : users) {
+        stripIDs.push_back(user->id);
+        for (const auto& photo : user->getPhotos())
+            if (photo) held.insert(photo->id);
     }
+    const auto filed = fileFeedEntries(entries, stripIDs, std::move(held));
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (filed[i] && photos[i]) changed = users[*filed[i]]->addPhoto(photos[i]) || changed;
     sortUsersChronologically();
     if (changed) host_.saveUsersToUserData();
-    photos.clear();
+    entries.clear();
     loadUsersIntoList();
 }
 

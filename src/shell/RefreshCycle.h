@@ -132,10 +132,10 @@ private:
     };
     std::unordered_map<const User*, LoadingUser> loadingUsers_;
 
-    // The pages of the feed read so far, and the photos above the mark they held.
+    // The pages of the feed read so far, and the entries above the mark they held, in feed order.
     struct FeedRead {
         int pages = 0;
-        std::vector<std::shared_ptr<Photo>> photos;
+        std::vector<PostRecord> entries;
     };
     FeedRead feed_;
     // The mark as it stood before a full reload: photos above it show as new after the reload.

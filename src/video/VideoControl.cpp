@@ -96,7 +96,8 @@ runtime::Rectangle VideoControl::videoRectangle() const {
     return {double(videoX_), double(videoY_), double(videoWidth_), double(videoHeight_)};
 }
 
-bool VideoControl::loadVideo(std::string_view movieURL, int videoX, int videoY, int videoWidth, int videoHeight) {
+bool VideoControl::loadVideo(std::string_view movieURL, int videoX, int videoY, int videoWidth, int videoHeight,
+                             runtime::VideoPlayOptions options) {
     auto& video = application_.video();
     auto planes = isVideoAvailable_ ? video.planes() : std::vector<runtime::VideoPlane*>{};
     auto stream = planes.empty() ? nullptr : video.createStream();
@@ -117,7 +118,7 @@ bool VideoControl::loadVideo(std::string_view movieURL, int videoX, int videoY, 
     streamStatus_ = stream_->addEventListener<runtime::VideoStreamStatusEvent>(
         runtime::VideoStreamStatusEvent::STATUS,
         [this](runtime::VideoStreamStatusEvent& e) { onStreamStatus(e.status(), e.detail()); });
-    stream_->play(std::string(movieURL));
+    stream_->play(std::string(movieURL), options);
 
     buildOverlay();
     placeSymbols();
@@ -314,9 +315,10 @@ void VideoControl::closeVideo() {
     clicks_.reset();
     keyUps_.reset();
 
-    // A video that ends in the background leaves the renderer to the next activation.
+    // A video that ends in the background leaves the renderer to the next activation; in a window
+    // that shows, the app draws again even if no window manager has activated it.
     auto& renderer = application_.renderer();
-    if (!renderer.isRunning() && application_.isActive()) renderer.start();
+    if (!renderer.isRunning() && (application_.isActive() || application_.isShownToUser())) renderer.start();
     renderer.setGpuLayerVisible(true);
     application_.stage().setTouchable(true);
 

@@ -61,7 +61,8 @@ public:
 
     // True when playback started; false (the player stays closed, a message says why) when the
     // device cannot show video. A player already open is closed first.
-    bool loadVideo(std::string_view movieURL, int videoX, int videoY, int videoWidth, int videoHeight);
+    bool loadVideo(std::string_view movieURL, int videoX, int videoY, int videoWidth, int videoHeight,
+                   runtime::VideoPlayOptions options = {});
     // Does nothing when closed or already closing.
     void closeVideo();
 

@@ -180,6 +180,34 @@ TEST_F(CommentsViewTest, AtRestTheScreenListensToNoFrameSoTheLoopCanSleep) {
     EXPECT_FALSE(listening());
 }
 
+TEST_F(CommentsViewTest, APhotoOfAListAnswerListsAllItsCommentsAsTheyArrive) {
+    auto posted = postedPhoto("many words about it");
+    int sent = 0;
+    for (int i = 0; i < 12; ++i) {  // one after another, so that the service keeps their order
+        Instagram::instance().submitComment(
+            posted, "comment " + std::to_string(i), [&](InstagramURLLoader&) { ++sent; },
+            [](InstagramURLLoader&, runtime::Event&) {});
+        ASSERT_TRUE(runUntil(tasks, [&] { return sent == i + 1; }));
+    }
+    // As a list answer brings it: its count, and its latest eight comments.
+    posted->commentCount = 12;
+    for (int i = 4; i < 12; ++i) posted->comments.push_back(comment("comment " + std::to_string(i)));
+
+    view->showComments(posted);
+    frames(1);
+    EXPECT_EQ(view->comments()->items().size(), 8u);
+    ASSERT_TRUE(runUntil(tasks, [&] { return view->comments()->items().size() == 12; }));
+    frames(1);
+    EXPECT_EQ(view->comments()->items().front().get<Comment>()->text, "comment 11");
+    EXPECT_EQ(view->comments()->items().back().get<Comment>()->text, "comment 0");
+    EXPECT_EQ(requestCount("GET", "/v1/media/" + posted->id + "/comments"), 1);
+
+    // A photo that holds them all asks for nothing.
+    view->showComments(posted);
+    settleRequests();
+    EXPECT_EQ(requestCount("GET", "/v1/media/" + posted->id + "/comments"), 1);
+}
+
 TEST_F(CommentsViewTest, BackClosesTheStripFirstThenLeaves) {
     showComments({comment("only")});
     view->onUserProfileImageClick(photo->comments[0], {27, 300}, {64, 64});

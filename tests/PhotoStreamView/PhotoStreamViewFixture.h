@@ -1,6 +1,6 @@
 #pragma once
 
-// The photo-stream screen on a 540 × 960 headless app against the stand-in service over loopback:
+// The photo-stream screen on a headless app (540 × 960 unless a test asks for another size) against the stand-in service over loopback:
 // the image repository, the drawn film textures, the video player's front and a window stand-in
 // that records what the screen asks of the screen stack.
 
@@ -53,10 +53,11 @@ public:
     std::vector<std::shared_ptr<User>> users;
 };
 
-class PhotoStreamViewTest : public InstagramTest {
+template <int Width, int Height>
+class PhotoStreamViewTestAt : public InstagramTest {
 protected:
-    static constexpr int W = 540;
-    static constexpr int H = 960;
+    static constexpr int W = Width;
+    static constexpr int H = Height;
 
     void SetUp() override {
         InstagramTest::SetUp();
@@ -136,5 +137,7 @@ protected:
     RecordingNavigator navigator;
     std::shared_ptr<PhotoStreamView> view;
 };
+
+using PhotoStreamViewTest = PhotoStreamViewTestAt<540, 960>;
 
 }  // namespace halvane::test

@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <SDL.h>
+
+#include <algorithm>
 #include <fstream>
 
 using namespace halvane::runtime;
@@ -242,4 +245,41 @@ TEST(ScriptTest, PositionsGivenForAnotherStageSizeAreScaledAndFilesNamedBySize) 
     EXPECT_TRUE(script.failures().empty());
     EXPECT_EQ(began, (std::vector<std::pair<double, double>>{{10, 20}, {20, 10}, {50, 50}}));
     EXPECT_TRUE(std::filesystem::exists(dir / "shot-100x200.png"));
+}
+
+// The devices' input goes on arriving while a tour plays: a pointer resting over the window would
+// hover as touch 0 ahead of the tour's finger, and a button that reads the first touch misses the tap.
+TEST(ScriptTest, TheDevicesInputWaitsUntilTheTourHasEnded) {
+    TestApp test(100, 200);
+    auto quad = test.stage().addChild(std::make_shared<Quad>(100, 200));
+    std::vector<int> ids;
+    std::size_t mostTouches = 0;
+    auto touches = quad->addEventListener<TouchEvent>(TouchEvent::TOUCH, [&](TouchEvent& e) {
+        mostTouches = std::max(mostTouches, e.touches().size());
+        if (!e.touches().empty() && e.touches().front().phase() == TouchPhase::Ended) ids.push_back(e.touches().front().id());
+    });
+    SDL_Event hover{};
+    hover.type = SDL_MOUSEMOTION;
+    hover.motion.x = 50;
+    hover.motion.y = 50;
+    ScriptPlayer script = ScriptPlayer::parse("tap 10 20\nwait 0.1\n");
+    script.start(test.app(), false);
+    test.app().input().handle(hover);
+    test.app().run({.frames = 3});
+    EXPECT_EQ(mostTouches, 1u);
+    EXPECT_EQ(ids, (std::vector<int>{ScriptPlayer::TOUCH_ID}));
+
+    test.app().run({.frames = 10});
+    ASSERT_TRUE(script.finished());
+    SDL_Event press = hover;
+    press.type = SDL_MOUSEBUTTONDOWN;
+    press.button.button = SDL_BUTTON_LEFT;
+    press.button.x = 50;
+    press.button.y = 50;
+    SDL_Event release = press;
+    release.type = SDL_MOUSEBUTTONUP;
+    test.app().input().handle(press);
+    test.app().input().handle(release);
+    test.app().run({.frames = 2});
+    EXPECT_EQ(ids, (std::vector<int>{ScriptPlayer::TOUCH_ID, 0}));
 }

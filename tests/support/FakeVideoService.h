@@ -13,7 +13,10 @@ namespace halvane::test {
 // A stream that plays nothing: it records what it is asked, and the test reports its statuses.
 class FakeVideoStream : public runtime::VideoStream {
 public:
-    void play(const std::string& url) override { calls.push_back("play " + url); }
+    using runtime::VideoStream::play;
+    void play(const std::string& url, const runtime::VideoPlayOptions& options) override {
+        calls.push_back("play " + url + (options.loop ? " loop" : "") + (options.muted ? " muted" : ""));
+    }
     void pause() override { calls.push_back("pause"); }
     void resume() override { calls.push_back("resume"); }
     void seek(double seconds) override { calls.push_back("seek " + std::to_string(int(seconds))); }

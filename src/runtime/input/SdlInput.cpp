@@ -55,7 +55,23 @@ int SdlInput::fingerId(std::int64_t sdlFinger, bool create) {
     return id;
 }
 
+void SdlInput::setDevicesIgnored(bool ignored) {
+    devicesIgnored_ = ignored;
+    fingers_.clear();
+    mouseDown_ = false;
+}
+
 bool SdlInput::handle(const SDL_Event& event, std::optional<double> eventTime) {
+    if (devicesIgnored_) {
+        switch (event.type) {
+            case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEBUTTONUP: case SDL_MOUSEMOTION: case SDL_MOUSEWHEEL:
+            case SDL_FINGERDOWN: case SDL_FINGERMOTION: case SDL_FINGERUP: case SDL_KEYDOWN: case SDL_KEYUP:
+            case SDL_TEXTINPUT: case SDL_TEXTEDITING:
+                return true;
+            default:
+                return false;
+        }
+    }
     switch (event.type) {
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {

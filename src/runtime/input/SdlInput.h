@@ -41,6 +41,10 @@ public:
     // the list under the pointer.
     void enqueueWheel(double stageX, double stageY, double dx, double dy);
     bool hasPending() const { return !pending_.empty(); }
+    // While set, the devices' own input (mouse, fingers, keys, text) is dropped: a tour plays the
+    // app alone, the same wherever the pointer rests.
+    void setDevicesIgnored(bool ignored);
+    bool devicesIgnored() const { return devicesIgnored_; }
     // Drops queued input and forgets held fingers (the app lost focus).
     void clear();
 
@@ -86,6 +90,7 @@ private:
     std::vector<std::variant<TouchReport, KeyReport, WheelReport, TextReport>> pending_;
     std::map<std::int64_t, int> fingers_;
     bool mouseDown_ = false;
+    bool devicesIgnored_ = false;
 };
 
 }  // namespace halvane::runtime

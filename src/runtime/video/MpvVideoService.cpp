@@ -140,7 +140,8 @@ public:
     MpvStream(std::weak_ptr<MpvVideoService::Core> core, std::uint64_t serial) : core_(std::move(core)), serial(serial) {}
     ~MpvStream() override { close(); }
 
-    void play(const std::string& url) override;
+    using VideoStream::play;
+    void play(const std::string& url, const VideoPlayOptions& options) override;
     void pause() override { setPaused(true); }
     void resume() override { setPaused(false); }
     void seek(double seconds) override;
@@ -154,6 +155,7 @@ public:
     std::weak_ptr<MpvVideoService::Core> core_;
     const std::uint64_t serial;
     std::string url;
+    VideoPlayOptions options;
     std::int64_t entry = 0;
     bool closed = false;
     bool requested = false;
@@ -430,6 +432,9 @@ void MpvVideoService::Core::load(MpvStream& stream) {
     latestLoad = stream.serial;
     // The last stream may have been left paused.
     command(tag(stream.serial, OtherRequest), {"set", "pause", "no"});
+    // Set for every file, so a loop's settings never carry over to the next video.
+    command(tag(stream.serial, OtherRequest), {"set", "loop-file", stream.options.loop ? "inf" : "no"});
+    command(tag(stream.serial, OtherRequest), {"set", "mute", stream.options.muted ? "yes" : "no"});
     command(tag(stream.serial, LoadRequest), {"loadfile", stream.url.c_str(), "replace"});
 }
 
@@ -441,11 +446,12 @@ void MpvVideoService::Core::report(MpvStream& stream, VideoStreamStatus status, 
     stream.dispatchEvent(event);
 }
 
-void MpvStream::play(const std::string& address) {
+void MpvStream::play(const std::string& address, const VideoPlayOptions& playOptions) {
     auto core = core_.lock();
     if (closed || requested || !core) return;
     requested = true;
     url = address;
+    options = playOptions;
     if (!isPlayableVideoURL(url) || core->dead || (core->ready && !core->available)) {
         const auto status = isPlayableVideoURL(url) ? VideoStreamStatus::PlayFailed : VideoStreamStatus::StreamNotFound;
         // Reports never arrive during a call.

@@ -52,12 +52,19 @@ private:
     std::string detail_;
 };
 
+// How a video plays: a short loop (a gifv) starts again at its end and makes no sound.
+struct VideoPlayOptions {
+    bool loop = false;
+    bool muted = false;
+};
+
 // One video played from an address while it downloads. Every report arrives on the event thread as
 // a VideoStreamStatusEvent; none arrives during a call, and none after close().
 class VideoStream : public EventDispatcher {
 public:
     // Only http and https addresses are played; any other is reported as StreamNotFound.
-    virtual void play(const std::string& url) = 0;
+    virtual void play(const std::string& url, const VideoPlayOptions& options) = 0;
+    void play(const std::string& url) { play(url, VideoPlayOptions{}); }
     virtual void pause() = 0;
     virtual void resume() = 0;
     virtual void seek(double seconds) = 0;

@@ -7,18 +7,24 @@
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <exception>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 
 namespace halvane::runtime {
 namespace {
 
 bool gtkReady = false;
-int openViews = 0;
+std::vector<WebKitView*> openViews;
 // A listener's exception must not unwind through GTK's C frames: the signal handler keeps it
 // here and iterateMainContext rethrows it once GTK has returned.
 std::exception_ptr pendingError;
@@ -28,6 +34,23 @@ bool isIgnorable(const GError* error) {
     return g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
            g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
 }
+
+#ifdef GDK_WINDOWING_X11
+// The X window that holds the keyboard focus now (None when unknown).
+::Window focusedX11Window() {
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display || !GDK_IS_X11_DISPLAY(display)) return None;
+    ::Window focus = None;
+    int revertTo = 0;
+    XGetInputFocus(GDK_DISPLAY_XDISPLAY(display), &focus, &revertTo);
+    return focus;
+}
+
+::Window x11WindowOf(GtkWidget* window) {
+    GdkWindow* gdkWindow = window ? gtk_widget_get_window(window) : nullptr;
+    return gdkWindow && GDK_IS_X11_WINDOW(gdkWindow) ? GDK_WINDOW_XID(gdkWindow) : None;
+}
+#endif
 
 }  // namespace
 
@@ -45,39 +68,119 @@ void WebKitView::iterateMainContext() {
     // Bounded, so a busy page cannot hold the frame.
     for (int i = 0; i < 200 && !pendingError && g_main_context_iteration(nullptr, FALSE); ++i) {
     }
+    // The app's window may have moved, or gone to another screen.
+    for (WebKitView* view : std::vector<WebKitView*>(openViews))
+        if (view->attached_) view->place();
     if (pendingError) std::rethrow_exception(std::exchange(pendingError, nullptr));
 }
 
-WebKitView::WebKitView(WindowOrigin windowOrigin) : windowOrigin_(std::move(windowOrigin)) {
+WebKitView::WebKitView(WebViewHost host) : host_(std::move(host)) {
     if (!isAvailable()) throw std::runtime_error("No display for the web view");
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_decorated(GTK_WINDOW(window_), FALSE);
-    gtk_window_set_keep_above(GTK_WINDOW(window_), TRUE);
-    gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window_), TRUE);
-    gtk_window_set_skip_pager_hint(GTK_WINDOW(window_), TRUE);
-    gtk_window_set_type_hint(GTK_WINDOW(window_), GDK_WINDOW_TYPE_HINT_UTILITY);
+    GtkWindow* window = GTK_WINDOW(window_);
+    gtk_window_set_title(window, "Halvane sign-in");
+    gtk_window_set_decorated(window, FALSE);
+    gtk_window_set_skip_taskbar_hint(window, TRUE);
+    gtk_window_set_skip_pager_hint(window, TRUE);
+    gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_UTILITY);
+    // Positions name the page's own top-left pixel, whatever border a window manager adds.
+    gtk_window_set_gravity(window, GDK_GRAVITY_STATIC);
     view_ = WEBKIT_WEB_VIEW(webkit_web_view_new());
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     g_signal_connect(view_, "decide-policy", G_CALLBACK(&WebKitView::onDecidePolicy), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(&WebKitView::onLoadChanged), this);
     g_signal_connect(view_, "load-failed", G_CALLBACK(&WebKitView::onLoadFailed), this);
-    viewport_ = {0, 0, 540, 900};
-    ++openViews;
+    g_signal_connect(window_, "map-event", G_CALLBACK(&WebKitView::onMapped), this);
+    g_signal_connect(window_, "focus-in-event", G_CALLBACK(&WebKitView::onFocusIn), this);
+    g_signal_connect(window_, "focus-out-event", G_CALLBACK(&WebKitView::onFocusOut), this);
+    gtk_widget_realize(window_);
+#ifdef GDK_WINDOWING_X11
+    // Transient for the app's window: kept above it, and not a window of its own to the task bar.
+    GdkWindow* gdkWindow = gtk_widget_get_window(window_);
+    const unsigned long appWindow = host_.x11Window ? host_.x11Window() : 0;
+    if (appWindow && gdkWindow && GDK_IS_X11_WINDOW(gdkWindow)) {
+        if (GdkWindow* app = gdk_x11_window_foreign_new_for_display(gtk_widget_get_display(window_), appWindow)) {
+            gdk_window_set_transient_for(gdkWindow, app);
+            g_object_unref(app);
+        }
+    }
+#endif
+    openViews.push_back(this);
     place();
 }
 
-bool WebKitView::hasOpenViews() { return openViews > 0; }
+bool WebKitView::hasOpenViews() { return !openViews.empty(); }
+
+bool WebKitView::anyHasFocus() {
+    return std::any_of(openViews.begin(), openViews.end(), [](const WebKitView* view) { return view->hasFocus(); });
+}
+
+bool WebKitView::hasFocus() const {
+    if (!window_ || !gtk_widget_get_visible(window_)) return false;
+#ifdef GDK_WINDOWING_X11
+    const ::Window own = x11WindowOf(window_);
+    if (own != None) return focusedX11Window() == own;
+#endif
+    return gtk_window_is_active(GTK_WINDOW(window_));
+}
+
+std::optional<Rectangle> WebKitView::screenArea() const {
+    if (!window_ || !gtk_widget_get_mapped(window_)) return std::nullopt;
+    GdkWindow* window = gtk_widget_get_window(window_);
+    int x = 0, y = 0;
+    gdk_window_get_origin(window, &x, &y);
+    return Rectangle{double(x), double(y), double(gdk_window_get_width(window)), double(gdk_window_get_height(window))};
+}
 
 WebKitView::~WebKitView() { release(); }
 
 void WebKitView::release() {
     if (!window_) return;
-    --openViews;
+    std::erase(openViews, this);
+    hideWindow();
     g_signal_handlers_disconnect_by_data(view_, this);
+    g_signal_handlers_disconnect_by_data(window_, this);
     webkit_web_view_stop_loading(view_);
     gtk_widget_destroy(window_);
     window_ = nullptr;
     view_ = nullptr;
+}
+
+void WebKitView::hideWindow() {
+    if (!window_ || !gtk_widget_get_visible(window_)) return;
+    const bool hadFocus = hasFocus();
+    gtk_widget_hide(window_);
+    placed_ = false;
+    if (hadFocus && host_.returnFocus) host_.returnFocus();
+}
+
+int WebKitView::onMapped(GtkWidget* window, void*, void*) {
+    // A window manager focuses a new window itself; without one nothing does.
+    gdk_window_focus(gtk_widget_get_window(window), GDK_CURRENT_TIME);
+    return FALSE;
+}
+
+int WebKitView::onFocusIn(GtkWidget*, void*, void* selfPointer) {
+    auto* self = static_cast<WebKitView*>(selfPointer);
+    if (self->host_.focusEntered) self->host_.focusEntered();
+    return FALSE;
+}
+
+int WebKitView::onFocusOut(GtkWidget* window, void*, void* selfPointer) {
+    auto* self = static_cast<WebKitView*>(selfPointer);
+    // A hidden page hands the focus back itself.
+    if (!gtk_widget_get_visible(window)) return FALSE;
+#ifdef GDK_WINDOWING_X11
+    // To the app's own window, or to no window in particular, is no leaving.
+    const ::Window focus = focusedX11Window();
+    const unsigned long appWindow = self->host_.x11Window ? self->host_.x11Window() : 0;
+    GdkDisplay* display = gtk_widget_get_display(window);
+    const ::Window root = GDK_IS_X11_DISPLAY(display) ? DefaultRootWindow(GDK_DISPLAY_XDISPLAY(display)) : None;
+    if (focus == None || focus == PointerRoot || focus == root || (appWindow && focus == appWindow) || anyHasFocus())
+        return FALSE;
+#endif
+    if (self->host_.focusLeft) self->host_.focusLeft();
+    return FALSE;
 }
 
 void WebKitView::dispose() {
@@ -100,29 +203,44 @@ void WebKitView::stop() {
 
 void WebKitView::setViewport(const Rectangle& viewport) {
     WebView::setViewport(viewport);
+    viewportSet_ = true;
     place();
+    if (attached_) show();
 }
 
 void WebKitView::place() {
     if (!window_) return;
-    Point origin = windowOrigin_ ? windowOrigin_() : Point{};
-    int width = std::max(1, static_cast<int>(viewport_.width));
-    int height = std::max(1, static_cast<int>(viewport_.height));
-    gtk_window_move(GTK_WINDOW(window_), static_cast<int>(origin.x + viewport_.x), static_cast<int>(origin.y + viewport_.y));
-    gtk_window_resize(GTK_WINDOW(window_), width, height);
+    const Point origin = host_.origin ? host_.origin() : Point{};
+    const int x = static_cast<int>(std::lround(origin.x + viewport_.x));
+    const int y = static_cast<int>(std::lround(origin.y + viewport_.y));
+    const int width = std::max(1, static_cast<int>(std::lround(viewport_.width)));
+    const int height = std::max(1, static_cast<int>(std::lround(viewport_.height)));
+    if (placed_ && x == placedX_ && y == placedY_ && width == placedWidth_ && height == placedHeight_) return;
+    placed_ = true;
+    placedX_ = x, placedY_ = y, placedWidth_ = width, placedHeight_ = height;
     gtk_widget_set_size_request(GTK_WIDGET(view_), width, height);
+    gtk_window_resize(GTK_WINDOW(window_), width, height);
+    gtk_window_move(GTK_WINDOW(window_), x, y);
 }
 
 void WebKitView::attach() {
     WebView::attach();
-    if (!window_) return;
+    // Until it is told its place, the page loads unseen.
+    if (viewportSet_) show();
+}
+
+void WebKitView::show() {
+    if (!window_ || gtk_widget_get_visible(window_)) return;
+    placed_ = false;
     place();
     gtk_widget_show_all(window_);
+    // Without a window manager the window stacks where it is mapped: above the app's.
+    if (GdkWindow* window = gtk_widget_get_window(window_)) gdk_window_raise(window);
 }
 
 void WebKitView::detach() {
     WebView::detach();
-    if (window_) gtk_widget_hide(window_);
+    hideWindow();
 }
 
 void WebKitView::runJavaScript(const std::string& code) {

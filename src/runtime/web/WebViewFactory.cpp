@@ -7,8 +7,8 @@
 namespace halvane::runtime {
 
 WebViewFactory::WebViewFactory(HttpClient& client, bool headless, std::unique_ptr<NativeWebViews> native,
-                               WindowOrigin windowOrigin)
-    : client_(client), windowOrigin_(std::move(windowOrigin)), cookies_(std::make_shared<HttpCookieJar>()) {
+                               WebViewHost host)
+    : client_(client), host_(std::move(host)), cookies_(std::make_shared<HttpCookieJar>()) {
     if (headless) return;
     if (native && native->isAvailable()) {
         native_ = std::move(native);
@@ -20,7 +20,7 @@ WebViewFactory::WebViewFactory(HttpClient& client, bool headless, std::unique_pt
 WebViewFactory::~WebViewFactory() = default;
 
 std::shared_ptr<WebView> WebViewFactory::create() {
-    if (native_) return native_->create(windowOrigin_);
+    if (native_) return native_->create(host_);
     return std::make_shared<HeadlessWebView>(client_, cookies_);
 }
 

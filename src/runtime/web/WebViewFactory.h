@@ -17,10 +17,8 @@ class HttpCookieJar;
 // jar, as the pages of one browser do; WebKit views share WebKit's own session.
 class WebViewFactory {
 public:
-    using WindowOrigin = NativeWebViews::WindowOrigin;
-
     WebViewFactory(HttpClient& client, bool headless, std::unique_ptr<NativeWebViews> native = nullptr,
-                   WindowOrigin windowOrigin = {});
+                   WebViewHost host = {});
     ~WebViewFactory();
 
     std::shared_ptr<WebView> create();
@@ -28,10 +26,12 @@ public:
     // Runs the web views' pending work; the app loop calls it every frame. True while open views
     // need it to go on every frame (their toolkit's events do not wake the loop).
     bool iterate();
+    // Whether a native view's window holds the keyboard focus.
+    bool hasFocus() const { return native_ && native_->hasFocus(); }
 
 private:
     HttpClient& client_;
-    WindowOrigin windowOrigin_;
+    WebViewHost host_;
     std::shared_ptr<HttpCookieJar> cookies_;
     // Null unless the native views are in use.
     std::unique_ptr<NativeWebViews> native_;

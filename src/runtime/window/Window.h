@@ -20,6 +20,14 @@ public:
     unsigned id() const;
     int width() const;
     int height() const;
+    // The top-left corner of the drawing area on the screen (root coordinates under X11).
+    int x() const;
+    int y() const;
+    // The X11 window id, for keeping another toolkit's window over this one; 0 elsewhere.
+    unsigned long x11Window() const;
+    bool isShown() const;
+    // Gives the window the keyboard focus (also where no window manager does so), raising it or not.
+    void takeFocus(bool raise);
 
     void minimize();
     void restore();

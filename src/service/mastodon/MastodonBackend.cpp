@@ -132,8 +132,10 @@ void MastodonBackend::call(MastodonClient::Request request, JsonReply onJson, Fa
                     options](runtime::HttpResponse& answer, const std::string& sentToken) mutable {
         if (alive.expired()) return;
         if (answer.status == 401 && request.authorized) {
-            // Sent before a newer sign-in: that sign-in's token answers it.
+            // Sent before a newer sign-in: that sign-in's token answers it, and a refusal of that
+            // token fails it, whatever other requests the new token passed meanwhile.
             if (token_ && !token_->empty() && *token_ != sentToken) {
+                options.resent = true;
                 call(std::move(request), std::move(onJson), std::move(onError), options);
                 return;
             }
@@ -317,6 +319,15 @@ void MastodonBackend::relationship(const std::string& accountID, Reply<Relations
                 return;
             }
             if (onRelationship) onRelationship(*found);
+        },
+        std::move(onError));
+}
+
+void MastodonBackend::comments(const std::string& postID, Reply<std::vector<PostRecord>> onComments, Fail onError) {
+    get(
+        deps_.settings.url("/api/v1/statuses/" + segment(postID) + "/context"),
+        [onComments = std::move(onComments)](const Json& body, runtime::HttpResponse&) {
+            if (onComments) onComments(mastodon::commentsFrom(body));
         },
         std::move(onError));
 }

@@ -79,6 +79,7 @@ public:
     // The session the stored token belongs to, known before the sign-in confirms it; "" without one.
     std::string storedSessionKey() const;
     bool isNewer(std::string_view a, std::string_view b) const override;
+    bool feedOrderedByID() const override { return true; }
     Cursor cursorBelow(const std::string& postID) const override;
 
     void following(std::optional<Cursor> cursor, Reply<Page<AccountRef>> onPage, Fail onError) override;
@@ -95,6 +96,7 @@ public:
     void post(const std::string& postID, Reply<PostRecord> onPost, Fail onError) override;
     // The API gives no total for a tag: the answer is its name alone.
     void tag(const std::string& name, Reply<TagInfo> onTag, Fail onError) override;
+    void comments(const std::string& postID, Reply<std::vector<PostRecord>> onComments, Fail onError) override;
     void setLiked(std::shared_ptr<LikeablePhoto> photo, bool like, std::function<void()> onComplete,
                   Fail onError) override;
     void changeUserFollowState(std::shared_ptr<FollowableUser> user, std::function<void()> onComplete,

@@ -511,6 +511,21 @@ void Instagram::tag(const std::string& name, Reply<TagInfo> onTag, Fail onError)
     loadTagDetails(name, std::move(complete), std::move(failed));
 }
 
+void Instagram::comments(const std::string& postID, Reply<std::vector<PostRecord>> onComments, Fail onError) {
+    // The media comments request: the whole list, where a photo of a list answer holds a few.
+    const auto read = [](const nlohmann::json& answer) -> std::optional<std::vector<PostRecord>> {
+        const nlohmann::json* list = safejson::member(answer, "data");
+        if (!list || !list->is_array()) return std::nullopt;
+        std::vector<PostRecord> found;
+        for (const nlohmann::json& comment : *list)
+            if (comment.is_object()) found.push_back(v1::commentFrom(comment));
+        return found;
+    };
+    auto [complete, failed] = answers<std::vector<PostRecord>>(read, std::move(onComments), std::move(onError));
+    startRequest({"GET", apiPath({"/v1/media/", postID, "/comments"}), false, {{"access_token", TOKEN}}, {}},
+                 std::move(complete), std::move(failed));
+}
+
 void Instagram::setLiked(std::shared_ptr<LikeablePhoto> photo, bool like, std::function<void()> onComplete,
                          Fail onError) {
     auto complete = [onComplete = std::move(onComplete)](InstagramURLLoader&) {

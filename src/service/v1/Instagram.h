@@ -71,6 +71,8 @@ public:
     std::string sessionKey() const override;
     // Media ids begin with a decimal number that grows with time.
     bool isNewer(std::string_view a, std::string_view b) const override;
+    // The feed keeps the order of dates.
+    bool feedOrderedByID() const override { return false; }
     // The media lists continue below a media id.
     Cursor cursorBelow(const std::string& postID) const override { return {postID, postID}; }
 
@@ -86,6 +88,7 @@ public:
     void relationship(const std::string& accountID, Reply<Relationship> onRelationship, Fail onError) override;
     void post(const std::string& postID, Reply<PostRecord> onPost, Fail onError) override;
     void tag(const std::string& name, Reply<TagInfo> onTag, Fail onError) override;
+    void comments(const std::string& postID, Reply<std::vector<PostRecord>> onComments, Fail onError) override;
     void setLiked(std::shared_ptr<LikeablePhoto> photo, bool like, std::function<void()> onComplete,
                   Fail onError) override;
 

@@ -113,6 +113,52 @@ TEST_F(WebKitViewTest, UnreachablePageIsAnError) {
     EXPECT_EQ(completes, 0);
 }
 
+// Without a window manager, as on a kiosk: nobody else places the page, focuses it or gives the
+// focus back.
+TEST(WebKitViewOverTheAppTest, LiesAtItsViewportOverTheWindowFollowsItAndHandsTheFocusBack) {
+    if (!halvane::test::ensureDisplay() || !WebKitView::isAvailable()) GTEST_SKIP() << "no X display and no Xvfb";
+    Point origin{120, 40};
+    int focusReturns = 0;
+    WebViewHost host;
+    host.origin = [&] { return origin; };
+    host.returnFocus = [&] { ++focusReturns; };
+    auto view = std::make_shared<WebKitView>(host);
+    TaskQueue tasks;
+    auto pumpUntil = [&](const std::function<bool()>& done) {
+        return halvane::test::runUntil(tasks, [&] {
+            WebKitView::iterateMainContext();
+            return done();
+        }, 20);
+    };
+    auto lies = [&](Rectangle area) { return [&view, area] { return view->screenArea() == area; }; };
+    auto where = [&] {
+        auto area = view->screenArea().value_or(Rectangle{});
+        return std::to_string(area.x) + "," + std::to_string(area.y) + " " + std::to_string(area.width) + "x" +
+               std::to_string(area.height);
+    };
+
+    view->attach();
+    halvane::test::runFor(tasks, 0.2);
+    WebKitView::iterateMainContext();
+    EXPECT_FALSE(view->screenArea()) << "shown before it was told its place";
+
+    view->setViewport({0, 10, 300, 400});
+    ASSERT_TRUE(pumpUntil(lies({120, 50, 300, 400}))) << where();
+    EXPECT_TRUE(pumpUntil([&] { return view->hasFocus(); }));
+
+    origin = {200, 90};
+    EXPECT_TRUE(pumpUntil(lies({200, 100, 300, 400}))) << where();
+    view->setViewport({0, 0, 320, 380});
+    EXPECT_TRUE(pumpUntil(lies({200, 90, 320, 380}))) << where();
+
+    view->detach();
+    EXPECT_EQ(focusReturns, 1);
+    EXPECT_TRUE(pumpUntil([&] { return !view->screenArea(); }));
+    view->dispose();
+    EXPECT_EQ(focusReturns, 1);
+    WebKitView::iterateMainContext();
+}
+
 }  // namespace
 
 #endif
