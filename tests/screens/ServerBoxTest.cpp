@@ -19,8 +19,8 @@ namespace halvane::test {
 namespace {
 
 // An address that answers /api/v1/instance as the test says: "server" as Mastodon does, "html" with
-// a web page, "missing" with a 404, "login" with a redirect to a sign-in page, "held" not until
-// released.
+// a web page, "missing" with a 404, "login" with a redirect to a sign-in page, "down" with a
+// proxy's 502 page, "held" not until released.
 class InstanceHost {
 public:
     InstanceHost() {
@@ -37,6 +37,9 @@ public:
             } else if (mode == "login") {
                 response.status = 302;
                 response.set_header("Location", "/login");
+            } else if (mode == "down") {
+                response.status = 502;
+                response.set_content("<html><body>Bad Gateway</body></html>", "text/html");
             } else if (mode == "held") {
                 std::unique_lock lock(mutex_);
                 released_.wait_for(lock, std::chrono::seconds(10), [this] { return release_; });
@@ -195,7 +198,7 @@ TEST_F(ServerBoxTest, AnAddressThatIsNoServerSaysSoAndTheBoxTakesItAgain) {
     EXPECT_EQ(chosen, std::vector<std::string>{host.origin()});
 }
 
-TEST_F(ServerBoxTest, NoNetworkAndNoAnswerBothSayTheServerCannotBeReached) {
+TEST_F(ServerBoxTest, NoNetworkADownServerAndNoAnswerSayTheServerCannotBeReached) {
     // Nothing listens on a port just let go.
     int closedPort = 0;
     {
@@ -208,6 +211,13 @@ TEST_F(ServerBoxTest, NoNetworkAndNoAnswerBothSayTheServerCannotBeReached) {
     ASSERT_TRUE(untilAnswered());
     EXPECT_EQ(box->message(),
               "Cannot reach 127.0.0.1:" + std::to_string(closedPort) + ". Check the address and your connection.");
+
+    // A proxy in front of a server that is down.
+    host.setMode("down");
+    replaceText(host.typed());
+    key(runtime::KeyboardEvent::RETURN);
+    ASSERT_TRUE(untilAnswered());
+    EXPECT_EQ(box->message(), "Cannot reach " + host.shown() + ". Check the address and your connection.");
 
     // A server that never answers is given up at the deadline.
     makeBox(std::chrono::milliseconds(300));

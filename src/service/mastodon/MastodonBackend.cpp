@@ -75,7 +75,15 @@ void MastodonBackend::useServer(const std::string& origin) {
     signedIn_.reset();
     unprovenToken_.reset();
     relogging_ = afterRefusal_ = false;
+    // Requests that waited for a new sign-in on the former server will not get one.
+    ServiceError error;
+    error.kind = ServiceError::Kind::TokenRejected;
+    error.message = "The server was changed.";
+    error.report = "tokenRejected: " + error.message;
+    auto waiting = std::move(waiters_);
     waiters_.clear();
+    for (auto& waiter : waiting)
+        if (waiter.onError) waiter.onError(error);
     // The former server's answers, and its rate limits, end with its client.
     *alive_ = false;
     alive_ = std::make_shared<bool>(true);
