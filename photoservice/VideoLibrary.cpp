@@ -82,7 +82,9 @@ std::shared_ptr<const std::string> VideoLibrary::video(int size) {
     if (!std::filesystem::exists(file, error)) {
         auto executable = findExecutable("ffmpeg");
         if (executable.empty()) return videos_[size] = nullptr;
+        // The videos sit in a data folder kept to its owner, whatever the umask of the process.
         std::filesystem::create_directories(directory_, error);
+        std::filesystem::permissions(directory_, std::filesystem::perms::owner_all, error);
         auto partial = directory_ / ("video-" + std::to_string(size) + ".part");
         bool made = runFfmpeg(executable, size, partial, "libx264") || runFfmpeg(executable, size, partial, "mpeg4");
         if (!made) {
@@ -90,6 +92,8 @@ std::shared_ptr<const std::string> VideoLibrary::video(int size) {
             // A cancelled run is not remembered as a failure of ffmpeg.
             return cancelled_ ? nullptr : videos_[size] = nullptr;
         }
+        std::filesystem::permissions(partial, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                     error);
         std::filesystem::rename(partial, file, error);
         if (error) return nullptr;
     }

@@ -9,6 +9,7 @@
 #include "runtime/display/Stage.h"
 #include "runtime/net/HttpClient.h"
 #include "runtime/pixels/Bitmap.h"
+#include "runtime/store/DiskCache.h"
 #include "runtime/store/EncryptedLocalStore.h"
 #include "runtime/store/LocalDatabase.h"
 #include "runtime/web/WebViewFactory.h"
@@ -47,6 +48,8 @@ using halvane::InstagramSettings;
 namespace {
 
 constexpr int EXIT_BAD_INPUT = 2;
+// In the data folder: the pictures kept between runs.
+constexpr const char* IMAGE_CACHE_FOLDER = "image-cache";
 
 int badInput(const std::string& message) {
     std::fprintf(stderr, "halvane: %s\n", message.c_str());
@@ -260,8 +263,13 @@ int run(const AppSettings& settings, std::optional<ScriptPlayer>& script) {
     auto closeBarClicks = app.overlay().addEventListener<NativeClickEvent>(
         NativeClickEvent::CLICK, [&closeBar](NativeClickEvent& click) { closeBar->handleClick(click.stageX(), click.stageY()); });
 
+    // Outlives the app, whose repository asks it for pictures.
+    std::optional<DiskCache> imageCache;
+    if (settings.imageCacheMegabytes > 0)
+        imageCache.emplace(app.tasks(), DiskCache::Options{dataDir / IMAGE_CACHE_FOLDER, settings.imageCacheMegabytes << 20});
+
     Halvane halvane({{app, http, database, store, service, [&webViews] { return webViews.create(); }, closeBar, std::nullopt,
-                      backend.mastodon, backend.serverChoice},
+                      backend.mastodon, imageCache ? &*imageCache : nullptr, backend.serverChoice},
                      nullptr,
                      {},
                      halvane::AppData::systemNow});

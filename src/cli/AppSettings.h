@@ -11,6 +11,8 @@ namespace halvane::cli {
 struct AppSettings {
     static constexpr int DEFAULT_WIDTH = 540;
     static constexpr int DEFAULT_HEIGHT = 960;
+    static constexpr std::uint64_t DEFAULT_IMAGE_CACHE_MB = 256;
+    static constexpr std::uint64_t MAX_IMAGE_CACHE_MB = 1u << 20;
 
     int width = DEFAULT_WIDTH;
     int height = DEFAULT_HEIGHT;
@@ -36,6 +38,8 @@ struct AppSettings {
     bool askServer = false;
     // The built-in stand-in's Mastodon-compatible dialect: "mastodon" or "pixelfed".
     std::optional<std::string> standInDialect;
+    // The pictures kept in the data folder between runs; 0: none kept, none read.
+    std::uint64_t imageCacheMegabytes = DEFAULT_IMAGE_CACHE_MB;
 };
 
 }  // namespace halvane::cli

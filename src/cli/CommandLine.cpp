@@ -53,6 +53,7 @@ std::string CommandLine::usage() {
            "  --server URL          a Mastodon or Pixelfed server to use instead (https; http on loopback);\n"
            "                        --server ask: the sign-in asks for it (with --stand-in: the stand-in's)\n"
            "  --stand-in DIALECT    the built-in stand-in speaking mastodon or pixelfed\n"
+           "  --image-cache-mb N    pictures kept on disk, in megabytes (default 256; 0: none)\n"
            "  --help                this text\n";
 }
 
@@ -103,6 +104,14 @@ AppSettings CommandLine::parse(const std::vector<std::string>& arguments) {
              auto seed = parseNumber<std::uint64_t>(value);
              if (!seed) fail("invalid --service-seed '" + value + "': expected a whole number");
              settings.serviceSeed = *seed;
+         }},
+        {"--image-cache-mb",
+         [&](const std::string&, const std::string& value) {
+             auto megabytes = parseNumber<std::uint64_t>(value);
+             if (!megabytes || *megabytes > AppSettings::MAX_IMAGE_CACHE_MB)
+                 fail("invalid --image-cache-mb '" + value + "': expected a whole number from 0 to " +
+                      std::to_string(AppSettings::MAX_IMAGE_CACHE_MB));
+             settings.imageCacheMegabytes = *megabytes;
          }},
         {"--screenshot", path(settings.screenshot)},
         {"--dump-tree", path(settings.dumpTree)},

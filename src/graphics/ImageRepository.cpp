@@ -8,6 +8,7 @@
 #include "runtime/core/AppContext.h"
 #include "runtime/core/Log.h"
 #include "runtime/net/HttpClient.h"
+#include "runtime/store/DiskCache.h"
 
 #include <pugixml.hpp>
 
@@ -96,8 +97,20 @@ std::uint64_t ImageRepository::getImageWithUrl(const std::string& url, OnComplet
         return request;
     }
 
+    auto loader = addLoader(url, std::move(onComplete), std::move(onProgress), request);
+    if (dependencies_.diskCache) {
+        lookUpOnDisk(loader);
+    } else {
+        loader->load(runtime::HttpRequest::get(url));
+    }
+    return request;
+}
+
+std::shared_ptr<URLLoaderWithURL> ImageRepository::addLoader(const std::string& url, OnComplete onComplete,
+                                                             OnProgress onProgress, std::uint64_t request) {
     auto loader = std::make_shared<URLLoaderWithURL>(dependencies_.http, std::move(onComplete), std::move(onProgress));
     loader->request = request;
+    loader->reserve(url);
     runtime::SubscriptionBag subscriptions;
     URLLoaderWithURL* raw = loader.get();
     subscriptions += loader->addEventListener(runtime::HttpLoader::COMPLETE, [this, raw] {
@@ -112,8 +125,43 @@ std::uint64_t ImageRepository::getImageWithUrl(const std::string& url, OnComplet
         });
     loaders_.push_back(loader);
     loaderSubscriptions_.push_back(std::move(subscriptions));
-    loader->load(runtime::HttpRequest::get(url));
-    return request;
+    return loader;
+}
+
+// The download waits in loaders_ while the disk is asked, so a second request takes it over and a
+// discard cancels it as it would a running one.
+void ImageRepository::lookUpOnDisk(const std::shared_ptr<URLLoaderWithURL>& loader) {
+    std::weak_ptr<URLLoaderWithURL> weak = loader;
+    dependencies_.diskCache->read(loader->url(), weak_from_this(), [this, weak](std::optional<std::string> bytes) {
+        auto waiting = weak.lock();
+        if (!waiting || findLoader(waiting->url()) != waiting.get()) return;  // discarded meanwhile
+        if (!bytes) {
+            waiting->load(runtime::HttpRequest::get(waiting->url()));
+            return;
+        }
+        removeLoader(waiting.get());
+        auto decoding = std::make_shared<LoaderWithURLLoader>(waiting);
+        ++decoding_;
+        decoding->loadCached(
+            std::move(*bytes), decoder_, weak_from_this(),
+            [this](LoaderWithURLLoader& done, runtime::Bitmap bitmap) { onDecoded(done, std::move(bitmap)); },
+            [this](LoaderWithURLLoader& failed) { onCachedDecodeFailed(failed); });
+    });
+}
+
+// A cached copy that passed its header check but does not decode is a miss: it goes, and the
+// picture is downloaded for whoever still waits.
+void ImageRepository::onCachedDecodeFailed(LoaderWithURLLoader& decoding) {
+    --decoding_;
+    const URLLoaderWithURL& stale = *decoding.urlLoader;
+    dropCachedImage(stale.url());
+    if (!stale.onComplete || findLoader(stale.url())) return;
+    addLoader(stale.url(), stale.onComplete, stale.onProgress, stale.request)
+        ->load(runtime::HttpRequest::get(stale.url()));
+}
+
+void ImageRepository::dropCachedImage(const std::string& url) {
+    if (dependencies_.diskCache) dependencies_.diskCache->remove(url);
 }
 
 void ImageRepository::discardURL(const std::string& url, std::uint64_t request) {
@@ -154,6 +202,9 @@ void ImageRepository::onDownloadComplete(const std::shared_ptr<URLLoaderWithURL>
 void ImageRepository::onDecoded(LoaderWithURLLoader& decoded, runtime::Bitmap bitmap) {
     --decoding_;
     const URLLoaderWithURL& download = *decoded.urlLoader;
+    // Kept for the next run once it proved to be a picture; an answer other than 2xx is no copy of it.
+    if (dependencies_.diskCache && !decoded.fromDiskCache() && download.status() / 100 == 2)
+        dependencies_.diskCache->write(download.url(), download.data());
     try {
         // The decoder framed the image in the pool's 1-pixel border.
         const int width = bitmap.width() - 2;
@@ -205,6 +256,7 @@ void ImageRepository::onDownloadFailed(const std::shared_ptr<URLLoaderWithURL>& 
         if (parsed.status == pugi::status_no_document_element) return;
         if (!parsed) throw std::runtime_error(std::string("Error body is not XML: ") + parsed.description());
         if (std::string_view(document.document_element().child("Code").text().get()) == "AccessDenied") {
+            dropCachedImage(loader->url());
             ImageRepositoryEvent event(ImageRepositoryEvent::PHOTO_DELETED, loader->url());
             dispatchEvent(event);
         }

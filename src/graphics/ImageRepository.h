@@ -18,6 +18,7 @@
 #include <vector>
 
 namespace halvane::runtime {
+class DiskCache;
 class HttpClient;
 class TaskQueue;
 }  // namespace halvane::runtime
@@ -51,6 +52,9 @@ public:
         // Holds the general pictures, and the icon sets in small/ and large/.
         std::filesystem::path imagesDirectory = defaultImagesDirectory();
         int decoderThreads = 2;
+        // The pictures kept on disk between runs, owned by the app; none: every picture is downloaded.
+        // A picture is looked up there before it is downloaded, and a download that decoded is kept there.
+        runtime::DiskCache* diskCache = nullptr;
     };
 
     // Needs Constants::initSizeConstants first (the corner band reads its height).
@@ -74,6 +78,9 @@ public:
     // number of a request, only while that request is the one waiting: a requester whose request
     // was taken over leaves the download to the one that waits now.
     void discardURL(const std::string& url, std::uint64_t request = 0);
+
+    // Forgets the disk cache's copy of url (the host says the image is gone).
+    void dropCachedImage(const std::string& url);
 
     // Draws the strip background, the large negative and the new-photo square for the stage size.
     void buildNegativeBackgroundTexture();
@@ -123,6 +130,10 @@ public:
 private:
     void loadFixedTextures();
     void onFixedTexturesLoaded();
+    std::shared_ptr<URLLoaderWithURL> addLoader(const std::string& url, OnComplete onComplete, OnProgress onProgress,
+                                                std::uint64_t request);
+    void lookUpOnDisk(const std::shared_ptr<URLLoaderWithURL>& loader);
+    void onCachedDecodeFailed(LoaderWithURLLoader& decoding);
     URLLoaderWithURL* findLoader(const std::string& url) const;
     void removeLoader(const URLLoaderWithURL* loader);
     void onDownloadComplete(const std::shared_ptr<URLLoaderWithURL>& loader);

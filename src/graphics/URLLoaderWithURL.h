@@ -21,6 +21,8 @@ public:
     URLLoaderWithURL(runtime::HttpClient& client, OnComplete onComplete = {}, OnProgress onProgress = {});
 
     void load(runtime::HttpRequest request);
+    // Records the address before the download starts, while the disk cache is asked first.
+    void reserve(std::string url) { url_ = std::move(url); }
     // The address of the request started with load.
     const std::string& url() const { return url_; }
 

@@ -104,6 +104,7 @@ void MainWindow::onAddedToStage() {
     PhotosListNinePhotosItemView::initializeSizes(W, H);
     ImageRepository::Dependencies images{services_.http, services_.application.tasks(), W, H};
     if (services_.imagesDirectory) images.imagesDirectory = *services_.imagesDirectory;
+    images.diskCache = services_.imageCache;
     ImageRepository::initInstance(std::move(images));
     imageRepositoryReady_ = ImageRepository::instance().addEventListener(ImageRepository::IMAGE_REPOSITORY_READY,
                                                                          [this] { onImageRepositoryReady(); });

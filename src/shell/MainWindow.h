@@ -17,6 +17,7 @@
 namespace halvane::runtime {
 class Application;
 class DelayedCall;
+class DiskCache;
 class EncryptedLocalStore;
 class HttpClient;
 class KeyboardEvent;
@@ -58,6 +59,8 @@ struct MainWindowServices {
     // The back end: a Mastodon-compatible server's when given, else the v1 API's at
     // `instagramSettings`. The server's offline copy is kept per account.
     std::optional<MastodonSettings> mastodon;
+    // The pictures kept between runs, owned by the app; none: every picture is downloaded.
+    runtime::DiskCache* imageCache = nullptr;
     // Where the user chooses the server: the server box at a sign-in with no server in `mastodon`,
     // and after every sign-out. None: the server of `mastodon` is the only one.
     struct ServerChoice {
@@ -66,7 +69,7 @@ struct MainWindowServices {
         // The server signed in to is kept in "AppData" for the next start.
         bool remember = true;
     };
-    std::optional<ServerChoice> serverChoice;
+    std::optional<ServerChoice> serverChoice{};
 };
 
 // The root of the display list: the gradient background, the loading screen, the main list and

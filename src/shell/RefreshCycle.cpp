@@ -492,6 +492,14 @@ void RefreshCycle::onFollowStateChanged(const std::shared_ptr<User>& user) {
 }
 
 void RefreshCycle::onImageDeleted(const std::string& url) {
+    // The photo's other pictures must not keep it on screen from the disk cache either.
+    for (const auto& user : users()) {
+        for (const auto& photo : user->getPhotos()) {
+            if (!photo->doesURLBelongToPhoto(url)) continue;
+            for (const auto* rendition : {&photo->thumbnail, &photo->lowResolution, &photo->standardResolution})
+                if (*rendition) ImageRepository::instance().dropCachedImage((*rendition)->url);
+        }
+    }
     for (const auto& user : users()) user->deletePhotoWithURL(url);
     host_.saveUsersToUserData();
 }

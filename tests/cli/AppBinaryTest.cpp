@@ -134,3 +134,32 @@ TEST(AppBinaryTest, AServerThatCannotBeUsedIsRefusedBeforeAnythingIsWritten) {
         EXPECT_FALSE(std::filesystem::exists(dir / "halvane"));
     }
 }
+
+TEST(AppBinaryTest, PicturesAreKeptInTheDataFolderUnlessTheCacheIsOff) {
+    struct Case {
+        std::vector<std::string> flags;
+        bool kept;
+    };
+    for (const Case& c : {Case{{}, true}, Case{{"--image-cache-mb", "0"}, false}}) {
+        SCOPED_TRACE(c.kept);
+        TempDir dir;
+        std::vector<std::string> arguments{"--headless", "--size", "270x480", "--seconds", "6"};
+        arguments.insert(arguments.end(), c.flags.begin(), c.flags.end());
+        Outcome outcome = runApp(dir, arguments);
+        ASSERT_EQ(outcome.status, 0) << outcome.errors;
+        const auto folder = dir / "halvane" / "image-cache";
+        int pictures = 0;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+            if (entry.path().filename() == "index") continue;
+            EXPECT_EQ(entry.status().permissions(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+            ++pictures;
+        }
+        if (c.kept) {
+            EXPECT_GT(pictures, 3);
+            EXPECT_TRUE(std::filesystem::exists(folder / "index"));
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(folder));
+        }
+    }
+}

@@ -88,3 +88,18 @@ TEST(CommandLineTest, AMastodonCompatibleServerOrTheStandInSpeakingItsApi) {
         EXPECT_THROW(CommandLine::parse(arguments), CommandLineError) << testing::PrintToString(arguments);
     }
 }
+
+TEST(CommandLineTest, ImageCacheSizeInMegabytesWithZeroForNone) {
+    EXPECT_EQ(CommandLine::parse(std::vector<std::string>{}).imageCacheMegabytes, 256u);
+    EXPECT_EQ(CommandLine::parse(std::vector<std::string>{"--image-cache-mb", "0"}).imageCacheMegabytes, 0u);
+    EXPECT_EQ(CommandLine::parse(std::vector<std::string>{"--image-cache-mb=64"}).imageCacheMegabytes, 64u);
+    for (const char* bad : {"-1", "x", "1.5", "", "99999999999999999999", "1048577"}) {
+        SCOPED_TRACE(bad);
+        try {
+            CommandLine::parse(std::vector<std::string>{"--image-cache-mb", bad});
+            ADD_FAILURE() << "accepted";
+        } catch (const CommandLineError& error) {
+            EXPECT_NE(std::string(error.what()).find("--image-cache-mb"), std::string::npos) << error.what();
+        }
+    }
+}

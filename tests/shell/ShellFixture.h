@@ -45,7 +45,7 @@ public:
     // Nothing is asked of the service: the window's start-up does not go online.
     MainWindowServices services() {
         return {app.app(), http, database, store, InstagramSettings::forBaseURL("http://127.0.0.1:9"),
-                [] { return std::shared_ptr<runtime::WebView>(std::make_shared<IdleWebView>()); }, nullptr, std::nullopt, std::nullopt, std::nullopt};
+                [] { return std::shared_ptr<runtime::WebView>(std::make_shared<IdleWebView>()); }, nullptr, std::nullopt, std::nullopt};
     }
 
     // The app starts; the first frame reports the activation.

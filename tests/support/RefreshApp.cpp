@@ -4,6 +4,7 @@
 #include "controls/MessageBox.h"
 #include "graphics/FTELabel.h"
 #include "model/User.h"
+#include "runtime/store/DiskCache.h"
 #include "runtime/store/EncryptedLocalStore.h"
 #include "runtime/store/LocalDatabase.h"
 #include "runtime/system/Platform.h"
@@ -49,6 +50,10 @@ void RefreshApp::start() {
     // As at a process start: the platform is detected anew.
     Constants::reset();
     refreshStarts = refreshEnds = 0;
+    imageCache.reset();
+    if (pictureCacheBytes_ > 0)
+        imageCache = std::make_unique<runtime::DiskCache>(
+            app.app().tasks(), runtime::DiskCache::Options{dir.path() / "image-cache", pictureCacheBytes_});
     MainWindowServices services{app.app(),
                                 http,
                                 database,
@@ -62,6 +67,7 @@ void RefreshApp::start() {
                                 nullptr,
                                 std::nullopt,
                                 mastodon,
+                                imageCache.get(),
                                 serverChoice};
     halvane = std::make_unique<Halvane>(HalvaneOptions{std::move(services), analytics, AnalyticsSettings{},
                                                        AppData::systemNow});
@@ -75,6 +81,7 @@ void RefreshApp::start() {
 void RefreshApp::stop() {
     windowEvents_.clear();
     halvane.reset();
+    imageCache.reset();
 }
 
 MainWindow& RefreshApp::window() { return *halvane->mainWindow(); }

@@ -17,6 +17,7 @@
 #include <vector>
 
 namespace halvane::runtime {
+class DiskCache;
 class EncryptedLocalStore;
 class LocalDatabase;
 class WebView;
@@ -50,6 +51,8 @@ public:
     // Starts the app (the first frame activates it); stop() ends it; the data folder stays.
     void start();
     void stop();
+    // From the next start on, the app keeps its pictures in the data folder's "image-cache", as the binary does.
+    void keepPictures(std::uint64_t capacityBytes = 64 << 20) { pictureCacheBytes_ = capacityBytes; }
     bool running() const { return halvane != nullptr; }
 
     MainWindow& window();
@@ -83,6 +86,8 @@ public:
     std::unique_ptr<runtime::EncryptedLocalStore> store;
     std::shared_ptr<runtime::HttpCookieJar> cookies = std::make_shared<runtime::HttpCookieJar>();
     std::shared_ptr<RecordingAnalyticsService> analytics = std::make_shared<RecordingAnalyticsService>();
+    // The pictures kept in the data folder: made anew at each start() once keepPictures() was called.
+    std::unique_ptr<runtime::DiskCache> imageCache;
     std::unique_ptr<Halvane> halvane;
 
     // Set: the app uses the Mastodon-compatible back end against the service (started in its
@@ -100,6 +105,7 @@ public:
 
 private:
     runtime::SubscriptionBag windowEvents_;
+    std::uint64_t pictureCacheBytes_ = 0;
 };
 
 // Media paths of one user, for faults: "/v1/users/<id>/media/recent/".

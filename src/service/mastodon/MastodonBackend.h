@@ -45,7 +45,7 @@ struct MastodonDependencies {
     // Asks the user which server to sign in to, and answers with its origin. Given, the settings may
     // name no server yet: the sign-in asks first, and so does the one after a sign-out. None: the
     // settings' server is the only one.
-    std::function<void(std::function<void(const std::string& origin)>)> chooseServer;
+    std::function<void(std::function<void(const std::string& origin)>)> chooseServer{};
 };
 
 // The app's back end on a Mastodon-compatible server (Mastodon, Pixelfed). The session: the app is

@@ -70,7 +70,7 @@ public:
                 ++webViewsMade;
                 return std::shared_ptr<runtime::WebView>(std::make_shared<runtime::HeadlessWebView>(http_, cookies));
             },
-            nullptr, nullptr, [this] { return nowMs; }, nullptr});
+            nullptr, nullptr, [this] { return nowMs; }});
         subscriptions.clear();
         subscriptions += backend->addEventListener(PhotoBackend::LOGGED_IN, [this] { ++signIns; });
         subscriptions += backend->addEventListener<ServiceErrorEvent>(
