@@ -1,4 +1,5 @@
 // The halvane binary: command line → the app on the application loop.
+#include "cli/BackendChoice.h"
 #include "cli/CommandLine.h"
 #include "cli/ScriptPlayer.h"
 #include "runtime/Application.h"
@@ -17,6 +18,7 @@
 #include "service/v1/InstagramSettings.h"
 #include "service/WebViewCloseBar.h"
 #include "service/WebViewCloseBarOverlay.h"
+#include "shell/AppData.h"
 #include "shell/Halvane.h"
 
 #ifdef HALVANE_HAVE_PHOTOSERVICE
@@ -189,16 +191,6 @@ void installVideo([[maybe_unused]] Application& app) {
 #endif
 }
 
-// The Mastodon-compatible server of the command line, or the stand-in speaking that API; none for
-// the v1 service.
-std::optional<halvane::MastodonSettings> mastodonSettings(const AppSettings& settings, const InstagramSettings& standIn) {
-    std::optional<halvane::MastodonSettings> mastodon;
-    if (settings.server) mastodon = halvane::MastodonSettings::forServer(*settings.server);
-    else if (settings.standInDialect) mastodon = halvane::MastodonSettings::forServer(standIn.apiHost);
-    if (mastodon && settings.redirectUrl) mastodon->redirectURL = *settings.redirectUrl;
-    return mastodon;
-}
-
 bool writeTree(const nlohmann::json& tree, const std::filesystem::path& path) {
     std::ofstream out(path);
     out << tree.dump(2) << '\n';
@@ -213,15 +205,29 @@ int run(const AppSettings& settings, std::optional<ScriptPlayer>& script) {
 #endif
     const std::filesystem::path dataDir = settings.dataDir.value_or(defaultDataDir());
     auto makeDataDir = [&dataDir] { return LocalDatabase::makePrivateFolder(dataDir); };
-    // Hosts given on the command line are checked before anything is written; the stand-in keeps
-    // its data in the data folder, so that folder comes first without them.
-    const bool usesStandIn = !settings.webHost && !settings.apiHost && !settings.server;
+    // Without a back end on the command line, the Mastodon-compatible server chosen last is used,
+    // so the data folder comes first; hosts given on the command line are checked before anything
+    // is written.
+    const bool namesBackEnd =
+        settings.server || settings.askServer || settings.standInDialect || settings.apiHost || settings.webHost;
+    std::shared_ptr<LocalDatabase> database;
+    std::optional<std::string> remembered;
+    if (!namesBackEnd) {
+        if (!makeDataDir()) return badInput("cannot make the data folder " + dataDir.string());
+        database = LocalDatabase::openInDirectory(dataDir);
+        remembered = halvane::AppData::rememberedServer(database);
+    }
+    // The stand-in keeps its data in the data folder too.
+    const bool usesStandIn = BackendChoice::startsStandIn(settings, remembered);
     if (usesStandIn && !makeDataDir()) return badInput("cannot make the data folder " + dataDir.string());
-    InstagramSettings service = settings.server ? InstagramSettings{} : serviceSettings(settings, standIn, dataDir);
-    if (auto why = settings.server ? std::nullopt : service.validationError()) return badInput(*why);
-    std::optional<halvane::MastodonSettings> mastodon = mastodonSettings(settings, service);
-    if (auto why = mastodon ? mastodon->validationError() : std::nullopt) return badInput(*why);
-    if (!usesStandIn && !makeDataDir()) return badInput("cannot make the data folder " + dataDir.string());
+    const bool usesV1Settings = usesStandIn || settings.apiHost || settings.webHost;
+    InstagramSettings service = usesV1Settings ? serviceSettings(settings, standIn, dataDir) : InstagramSettings{};
+    if (auto why = usesV1Settings ? service.validationError() : std::nullopt) return badInput(*why);
+    BackendChoice backend = BackendChoice::choose(settings, remembered, usesStandIn ? service.apiHost : std::string());
+    if (backend.mastodon && !backend.mastodon->server.empty())
+        if (auto why = backend.mastodon->validationError()) return badInput(*why);
+    if (!makeDataDir()) return badInput("cannot make the data folder " + dataDir.string());
+    if (!database) database = LocalDatabase::openInDirectory(dataDir);
 
     ApplicationOptions options;
     options.width = settings.width;
@@ -246,7 +252,6 @@ int run(const AppSettings& settings, std::optional<ScriptPlayer>& script) {
     });
 
     HttpClient http(app.tasks());
-    auto database = LocalDatabase::openInDirectory(dataDir);
     EncryptedLocalStore store(database);
     WebViewFactory webViews(http, settings.headless, nativeWebViews(), webViewHost(app));
     app.setOwnWindowsFocus([&webViews] { return webViews.hasFocus(); });
@@ -264,7 +269,7 @@ int run(const AppSettings& settings, std::optional<ScriptPlayer>& script) {
         imageCache.emplace(app.tasks(), DiskCache::Options{dataDir / IMAGE_CACHE_FOLDER, settings.imageCacheMegabytes << 20});
 
     Halvane halvane({{app, http, database, store, service, [&webViews] { return webViews.create(); }, closeBar, std::nullopt,
-                      mastodon, imageCache ? &*imageCache : nullptr},
+                      backend.mastodon, imageCache ? &*imageCache : nullptr, backend.serverChoice},
                      nullptr,
                      {},
                      halvane::AppData::systemNow});

@@ -34,6 +34,8 @@ struct AppSettings {
     std::optional<std::uint64_t> serviceSeed;
     // A Mastodon-compatible server to sign in to (Mastodon, Pixelfed) in place of the v1 service.
     std::optional<std::string> server;
+    // `--server ask`: the sign-in asks for the server in its server box.
+    bool askServer = false;
     // The built-in stand-in's Mastodon-compatible dialect: "mastodon" or "pixelfed".
     std::optional<std::string> standInDialect;
     // The pictures kept in the data folder between runs; 0: none kept, none read.

@@ -9,6 +9,8 @@ namespace halvane::cli {
 namespace {
 
 constexpr int MAX_SIDE = 16384;
+// `--server ask`: no server yet, the sign-in's server box asks for one.
+constexpr std::string_view ASK_SERVER = "ask";
 
 template <class T>
 std::optional<T> parseNumber(std::string_view text) {
@@ -48,7 +50,8 @@ std::string CommandLine::usage() {
            "  --client-id ID        OAuth client id\n"
            "  --redirect-url URL    OAuth redirect address\n"
            "  --service-seed N      seed of the built-in stand-in service\n"
-           "  --server URL          a Mastodon or Pixelfed server to use instead (https; http on loopback)\n"
+           "  --server URL          a Mastodon or Pixelfed server to use instead (https; http on loopback);\n"
+           "                        --server ask: the sign-in asks for it (with --stand-in: the stand-in's)\n"
            "  --stand-in DIALECT    the built-in stand-in speaking mastodon or pixelfed\n"
            "  --image-cache-mb N    pictures kept on disk, in megabytes (default 256; 0: none)\n"
            "  --help                this text\n";
@@ -118,7 +121,17 @@ AppSettings CommandLine::parse(const std::vector<std::string>& arguments) {
         {"--web-host", text(settings.webHost)},
         {"--client-id", text(settings.clientId)},
         {"--redirect-url", text(settings.redirectUrl)},
-        {"--server", text(settings.server)},
+        {"--server",
+         [&](const std::string& flag, const std::string& value) {
+             if (value.empty()) fail(flag + " needs a value");
+             if (value == ASK_SERVER) {
+                 settings.askServer = true;
+                 settings.server.reset();
+             } else {
+                 settings.server = value;
+                 settings.askServer = false;
+             }
+         }},
         {"--stand-in",
          [&](const std::string&, const std::string& value) {
              if (value != "mastodon" && value != "pixelfed")
@@ -150,7 +163,7 @@ AppSettings CommandLine::parse(const std::vector<std::string>& arguments) {
         }
         found->second(flag, *inlineValue);
     }
-    if (settings.server && (settings.apiHost || settings.webHost || settings.clientId))
+    if ((settings.server || settings.askServer) && (settings.apiHost || settings.webHost || settings.clientId))
         fail("--server takes no --api-host, --web-host or --client-id: it registers with the server itself");
     if (settings.standInDialect && (settings.server || settings.apiHost || settings.webHost))
         fail("--stand-in starts the built-in stand-in: it takes no --server, --api-host or --web-host");

@@ -5,6 +5,7 @@
 namespace halvane {
 
 Control::Control() {
+    requestValidation();
     addedToStage_ = addEventListener(runtime::Event::ADDED_TO_STAGE, [this] { onFirstAddedToStage(); });
 }
 
@@ -22,10 +23,14 @@ void Control::onFirstAddedToStage() {
 void Control::validate() {
     if (!stage() || !initialized) return;
     if (!invalidSize_) return;
-    validateSize();
-    // Cleared after the layout: an invalidation made during validateSize is dropped, which also
-    // keeps a layout that invalidates itself from running every frame.
+    // Cleared first, so what validateSize invalidates again is laid out again.
     invalidSize_ = false;
+    try {
+        validateSize();
+    } catch (...) {
+        invalidateSize();
+        throw;
+    }
 }
 
 void Control::setExplicitWidth(int value) {

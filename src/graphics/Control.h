@@ -18,8 +18,13 @@ public:
 
     // Creates the children. Called once by the base; overrides call the base first.
     virtual void initialize() {}
-    void invalidateSize() { invalidSize_ = true; }
-    // Lays the control out now if its layout is stale and it is initialised and on the stage.
+    // Marks the layout stale; the stage lays the control out before it is next drawn.
+    void invalidateSize() {
+        invalidSize_ = true;
+        requestValidation();
+    }
+    // Lays the control out now if its layout is stale and it is initialised and on the stage. An
+    // invalidation made by the layout itself is kept: the stage lays the control out again.
     void validate();
 
     // -1: no size imposed; the control sizes itself from its content or the stage.

@@ -33,7 +33,12 @@ void FTELabel::setCentredLines(bool centred) {
 }
 
 void FTELabel::clearText() {
-    if (!texture_) return;
+    if (!releaseText()) return;
+    invalidateSize();
+}
+
+bool FTELabel::releaseText() {
+    if (!texture_) return false;
     if (image_) {
         removeChild(image_.get(), true);
         image_.reset();
@@ -42,7 +47,7 @@ void FTELabel::clearText() {
     texture_.reset();
     bitmapData_ = {};
     renderedFontSize_ = 0;
-    invalidateSize();
+    return true;
 }
 
 void FTELabel::dispose() {
@@ -51,7 +56,8 @@ void FTELabel::dispose() {
 }
 
 void FTELabel::validateSize() {
-    clearText();
+    // The layout replaces the rendering; releasing it here asks for no other layout.
+    releaseText();
     if (!text_ || text_->empty() || maxWidth_ <= 0 || maxHeight_ <= 0) return;
     render(*text_);
 }

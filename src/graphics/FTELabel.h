@@ -49,6 +49,8 @@ protected:
     void validateSize() override;
 
 private:
+    // Drops the rendering without asking for a layout; false when there was none.
+    bool releaseText();
     void render(const std::string& text);
 
     std::string fontDescription_;

@@ -22,7 +22,12 @@ void HalvaneTitleLabel::setMaxSize(int maxWidth, int maxHeight) {
 }
 
 void HalvaneTitleLabel::clearText() {
-    if (!texture_) return;
+    if (!releaseText()) return;
+    invalidateSize();
+}
+
+bool HalvaneTitleLabel::releaseText() {
+    if (!texture_) return false;
     if (image_) {
         removeChild(image_.get(), true);
         image_.reset();
@@ -30,7 +35,7 @@ void HalvaneTitleLabel::clearText() {
     texture_->dispose();
     texture_.reset();
     renderedFontSize_ = 0;
-    invalidateSize();
+    return true;
 }
 
 void HalvaneTitleLabel::dispose() {
@@ -39,7 +44,8 @@ void HalvaneTitleLabel::dispose() {
 }
 
 void HalvaneTitleLabel::validateSize() {
-    clearText();
+    // The layout replaces the rendering; releasing it here asks for no other layout.
+    releaseText();
     if (maxWidth_ <= 0 || maxHeight_ <= 0) return;
 
     runtime::TextFormat format;

@@ -35,6 +35,9 @@ protected:
     void validateSize() override;
 
 private:
+    // Drops the rendering without asking for a layout; false when there was none.
+    bool releaseText();
+
     int maxWidth_ = DEFAULT_MAX_SIZE;
     int maxHeight_ = DEFAULT_MAX_SIZE;
     int renderedFontSize_ = 0;

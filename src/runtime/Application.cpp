@@ -360,6 +360,8 @@ void Application::wake() {
 bool Application::isIdle() {
     if (std::exchange(frameRequested_, false)) return false;
     if (!tasks_.empty() || input_.hasPending() || !juggler_.empty()) return false;
+    // A layout asked for between frames (an answer's text) is drawn at once, not at the next wake.
+    if (stage_->validationQueue().hasWork()) return false;
     if (renderer_->needsEveryFrame() || DisplayObject::displayGeneration() != drawnGeneration_) return false;
     bool listening = false;
     guarded([&] { listening = stage_->hasEnterFrameListeners(); });

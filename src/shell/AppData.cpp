@@ -75,6 +75,16 @@ AppData::AppData(std::shared_ptr<runtime::LocalDatabase> database, Now now)
 
 AppData::~AppData() = default;
 
+std::optional<std::string> AppData::rememberedServer(std::shared_ptr<runtime::LocalDatabase> database) {
+    return runtime::SharedObjectStore(std::move(database), std::string(STORE_NAME)).getText(MASTODON_SERVER);
+}
+
+bool AppData::rememberServer(std::shared_ptr<runtime::LocalDatabase> database, std::string_view origin) {
+    runtime::SharedObjectStore store(std::move(database), std::string(STORE_NAME));
+    store.setText(MASTODON_SERVER, std::string(origin));
+    return store.flush();
+}
+
 bool AppData::isNewDay(std::optional<double> date, double now) {
     return !date || dayOfMonth(*date) != dayOfMonth(now);
 }

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace halvane::runtime {
@@ -18,6 +19,9 @@ namespace halvane {
 class AppData {
 public:
     static constexpr std::string_view STORE_NAME = "AppData";
+    // The Mastodon-compatible server chosen last, apart from the counters: its origin, or "" once
+    // the user signed out of it (the next start asks again).
+    static constexpr std::string_view MASTODON_SERVER = "mastodonServer";
     // The wall clock (milliseconds since 1970); tests give their own.
     using Now = std::function<double()>;
     static double systemNow();
@@ -35,6 +39,11 @@ public:
     // The day test: true when `date` is none or falls on another day of the month (local time)
     // than `now`. Months and years are not compared.
     static bool isNewDay(std::optional<double> date, double now);
+
+    // The server kept under MASTODON_SERVER; none when no server was ever chosen. Read before the
+    // start-up decides on a back end, so without an instance.
+    static std::optional<std::string> rememberedServer(std::shared_ptr<runtime::LocalDatabase> database);
+    static bool rememberServer(std::shared_ptr<runtime::LocalDatabase> database, std::string_view origin);
     bool isNewDay(std::optional<double> date) const { return isNewDay(date, now_()); }
 
     // Writes all eight keys (a date that is none stays absent) and flushes.

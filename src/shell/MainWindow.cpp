@@ -1,5 +1,6 @@
 #include "PhotoStreamView/PhotoStreamView.h"
 #include "SearchView/SearchView.h"
+#include "screens/ServerBox.h"
 #include "screens/UsersAndTagsView.h"
 #include "shell/MainWindow.h"
 #include "video/VideoControl.h"
@@ -33,6 +34,7 @@
 #include "runtime/text/Fonts.h"
 #include "service/mastodon/MastodonBackend.h"
 #include "service/v1/Instagram.h"
+#include "shell/AppData.h"
 #include "shell/Contribution.h"
 #include "shell/Prompts.h"
 #include "shell/RefreshCycle.h"
@@ -126,9 +128,16 @@ void MainWindow::makeBackend(runtime::Stage& stage) {
                                  std::move(stageSize)});
         return;
     }
-    auto backend = std::make_unique<MastodonBackend>(MastodonDependencies{
-        *services_.mastodon, services_.http, services_.encryptedStore, services_.application.tasks(),
-        services_.application.timers(), services_.createWebView, services_.closeBar, std::move(stageSize), nullptr});
+    MastodonDependencies deps{*services_.mastodon, services_.http, services_.encryptedStore, services_.application.tasks(),
+                              services_.application.timers(), services_.createWebView, services_.closeBar,
+                              std::move(stageSize), nullptr, nullptr};
+    if (services_.serverChoice) {
+        serverBoxText_ = services_.serverChoice->prefill;
+        deps.chooseServer = runtime::whileAlive(weak_from_this(), [this](std::function<void(const std::string&)> onChosen) {
+            askForServer(std::move(onChosen));
+        });
+    }
+    auto backend = std::make_unique<MastodonBackend>(std::move(deps));
     // Ids are unique only per server: each server account has a copy of its own. Before the sign-in
     // it is the one the stored token belongs to.
     std::string session = backend->storedSessionKey();
@@ -136,10 +145,43 @@ void MainWindow::makeBackend(runtime::Stage& stage) {
     UserData::initInstance(services_.database, std::move(session));
     // Heard before the refresh cycle hears it.
     signedIn_ = backend->addEventListener(PhotoBackend::LOGGED_IN, [this] { useSessionCopy(); });
+    serverLeft_ = backend->addEventListener(MastodonBackend::SERVER_LEFT, [this] { onServerLeft(); });
     backend_ = std::move(backend);
 }
 
+void MainWindow::askForServer(std::function<void(const std::string& origin)> onChosen) {
+    if (!stage()) return;
+    stopLoadingAnimation();
+    if (!serverBox_) {
+        serverBox_ = std::make_shared<ServerBox>(services_.http);
+        serverBox_->setName("serverBox");
+        addChild(serverBox_);
+        serverBox_->setExplicitSize(int(stage()->stageWidth()), int(stage()->stageHeight()));
+        serverBox_->validate();
+    }
+    serverBox_->open(serverBoxText_, runtime::whileAlive(weak_from_this(), [this, onChosen = std::move(onChosen)](
+                                                                              const std::string& origin) {
+        // https is what the box assumes: the next time it shows the address as the user would type it.
+        serverBoxText_ = origin.starts_with("https://") ? origin.substr(8) : origin;
+        if (serverBox_) {
+            removeChild(serverBox_.get(), true);
+            serverBox_.reset();
+        }
+        startLoadingAnimation(UserData::instance().isFirstLogIn);
+        onChosen(origin);
+    }));
+}
+
+void MainWindow::onServerLeft() {
+    // The account's copy stays as it is for a later sign-in; the sign-out's reset clears this one.
+    UserData::instance().useSession("|");
+    if (services_.serverChoice && services_.serverChoice->remember)
+        AppData::rememberServer(services_.database, "");
+}
+
 void MainWindow::useSessionCopy() {
+    if (backend_ && services_.serverChoice && services_.serverChoice->remember)
+        AppData::rememberServer(services_.database, static_cast<MastodonBackend&>(*backend_).settings().server);
     auto& userData = UserData::instance();
     const std::string session = PhotoBackend::instance().sessionKey();
     if (session.empty() || session == userData.session()) return;
@@ -496,8 +538,11 @@ void MainWindow::dispose() {
     if (refreshCycle_) refreshCycle_->dispose();
     refreshCycle_.reset();
     DisplayObjectContainer::dispose();
+    if (serverBox_) serverBox_->dispose();
+    serverBox_.reset();
     if (wired_) {
         signedIn_.reset();
+        serverLeft_.reset();
         if (backend_)
             backend_.reset();
         else

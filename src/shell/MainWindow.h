@@ -36,6 +36,7 @@ class Prompts;
 class PhotoStream;
 class RefreshCycle;
 class SearchView;
+class ServerBox;
 class User;
 class PhotoBackend;
 class WebViewCloseBar;
@@ -60,6 +61,15 @@ struct MainWindowServices {
     std::optional<MastodonSettings> mastodon;
     // The pictures kept between runs, owned by the app; none: every picture is downloaded.
     runtime::DiskCache* imageCache = nullptr;
+    // Where the user chooses the server: the server box at a sign-in with no server in `mastodon`,
+    // and after every sign-out. None: the server of `mastodon` is the only one.
+    struct ServerChoice {
+        // In the box when it first shows.
+        std::string prefill;
+        // The server signed in to is kept in "AppData" for the next start.
+        bool remember = true;
+    };
+    std::optional<ServerChoice> serverChoice{};
 };
 
 // The root of the display list: the gradient background, the loading screen, the main list and
@@ -150,6 +160,8 @@ public:
     void onStripClick(const std::shared_ptr<PhotoStream>& photoStream, const std::shared_ptr<Photo>& photo = nullptr);
     // Null before the start-up wiring.
     RefreshCycle* refreshCycle() const { return refreshCycle_.get(); }
+    // The server box while the sign-in asks for a server, else null.
+    const std::shared_ptr<ServerBox>& serverBox() const { return serverBox_; }
     // The prompt test, after every refresh that reached the list; and the share prompt.
     void askUserForStuff() override;
     void askUserToLike();
@@ -175,6 +187,10 @@ private:
     void makeBackend(runtime::Stage& stage);
     // After a sign-in: the offline copy of the session that signed in.
     void useSessionCopy();
+    // The server box, over everything; `onChosen` hears the server that answered as one.
+    void askForServer(std::function<void(const std::string& origin)> onChosen);
+    // After a sign-out that let the server go: the copy of no account until the next sign-in.
+    void onServerLeft();
     void onKeyDown(runtime::KeyboardEvent& event);
     void initBackground();
     void initLoadingSprite();
@@ -201,6 +217,10 @@ private:
     // The back end when it is not the v1 client (which keeps its own instance).
     std::unique_ptr<PhotoBackend> backend_;
     runtime::Subscription signedIn_;
+    runtime::Subscription serverLeft_;
+    std::shared_ptr<ServerBox> serverBox_;
+    // What the server box shows when it opens.
+    std::string serverBoxText_;
     std::shared_ptr<RefreshCycle> refreshCycle_;
     std::unique_ptr<Prompts> prompts_;
 

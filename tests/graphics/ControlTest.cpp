@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -146,13 +147,50 @@ TEST(ControlTest, OnlyAChangedExplicitSizeInvalidates) {
     EXPECT_EQ(control->explicitHeight(), 60);
 }
 
-TEST(ControlTest, InvalidationDuringLayoutIsDropped) {
+TEST(ControlTest, InvalidationDuringLayoutIsLaidOutAgainInTheSameFrame) {
     ControlScene scene;
     auto control = scene.stage->addChild(std::make_shared<ProbeControl>());
-    control->onValidateSize = [](ProbeControl& self) { self.invalidateSize(); };
+    // A layout that changed what it depends on asks once more.
+    control->onValidateSize = [](ProbeControl& self) {
+        if (self.validateSizeCalls == 1) self.invalidateSize();
+    };
     scene.frame();
+    EXPECT_EQ(control->validateSizeCalls, 2);
+    EXPECT_FALSE(control->isSizeInvalid());
     scene.frame();
-    EXPECT_EQ(control->validateSizeCalls, 1);
+    EXPECT_EQ(control->validateSizeCalls, 2);
+}
+
+TEST(ControlTest, OnlyInvalidatedControlsAreLaidOutOuterFirst) {
+    ControlScene scene;
+    auto outer = scene.stage->addChild(std::make_shared<ProbeControl>());
+    auto middle = outer->addChild(std::make_shared<ProbeControl>());
+    auto inner = middle->addChild(std::make_shared<ProbeControl>());
+    std::vector<std::string> order;
+    outer->onValidateSize = [&](ProbeControl&) { order.push_back("outer"); };
+    middle->onValidateSize = [&](ProbeControl&) { order.push_back("middle"); };
+    inner->onValidateSize = [&](ProbeControl&) { order.push_back("inner"); };
+    scene.frame();
+    order.clear();
+
+    inner->invalidateSize();
+    outer->invalidateSize();
+    scene.frame();
+    EXPECT_EQ(order, (std::vector<std::string>{"outer", "inner"}));
+    scene.frame();
+    EXPECT_EQ(order.size(), 2u);
+}
+
+TEST(ControlTest, LayoutThatThrowsStaysInvalidForTheNextFrame) {
+    ControlScene scene;
+    auto control = scene.stage->addChild(std::make_shared<ProbeControl>());
+    control->onValidateSize = [](ProbeControl& self) {
+        if (self.validateSizeCalls == 1) throw std::runtime_error("not ready");
+    };
+    EXPECT_THROW(scene.frame(), std::runtime_error);
+    EXPECT_TRUE(control->isSizeInvalid());
+    scene.frame();
+    EXPECT_EQ(control->validateSizeCalls, 2);
     EXPECT_FALSE(control->isSizeInvalid());
 }
 

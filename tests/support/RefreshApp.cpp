@@ -66,7 +66,9 @@ void RefreshApp::start() {
                                 },
                                 nullptr,
                                 std::nullopt,
-                                mastodon, imageCache.get()};
+                                mastodon,
+                                imageCache.get(),
+                                serverChoice};
     halvane = std::make_unique<Halvane>(HalvaneOptions{std::move(services), analytics, AnalyticsSettings{},
                                                        AppData::systemNow});
     windowEvents_ += window().addEventListener(MainWindow::REFRESH_START, [this] {

@@ -4,6 +4,7 @@
 #include "runtime/events/EventDispatcher.h"
 #include "runtime/net/HttpClient.h"
 #include "service/mastodon/MastodonSettings.h"
+#include "shell/MainWindow.h"
 #include "support/RecordingAnalyticsService.h"
 #include "support/TestApp.h"
 #include "support/TestPaths.h"
@@ -92,6 +93,9 @@ public:
     // Set: the app uses the Mastodon-compatible back end against the service (started in its
     // Mastodon or Pixelfed dialect).
     std::optional<MastodonSettings> mastodon;
+    // Set: the sign-in asks for the server in its server box (with no server in `mastodon`) and
+    // after a sign-out.
+    std::optional<MainWindowServices::ServerChoice> serverChoice;
 
     int refreshStarts = 0;
     int refreshEnds = 0;

@@ -3,6 +3,7 @@
 #include "runtime/core/DisplayGeneration.h"
 #include "runtime/display/DisplayObjectContainer.h"
 #include "runtime/display/Stage.h"
+#include "runtime/display/ValidationQueue.h"
 
 #include <cxxabi.h>
 
@@ -77,6 +78,10 @@ void DisplayObject::setVisible(bool value) {
     if (visible_ == value) return;
     visible_ = value;
     markDisplayChanged();
+    // What was asked for out of sight is laid out before it is drawn.
+    if (value) {
+        if (Stage* onStage = stage()) queueRequestedValidations(onStage->validationQueue());
+    }
 }
 
 Stage* DisplayObject::stage() const {
@@ -262,8 +267,13 @@ void DisplayObject::collectListeners(std::string_view type, std::vector<std::sha
     }
 }
 
-void DisplayObject::validateSubtree() {
-    if (visible_) validateForRender();
+void DisplayObject::queueValidation() {
+    validationRequested_ = true;
+    if (Stage* onStage = stage()) onStage->validationQueue().add(*this);
+}
+
+void DisplayObject::queueRequestedValidations(ValidationQueue& queue) {
+    if (visible_ && validationRequested_) queue.add(*this);
 }
 
 void DisplayObject::appendBubbleChain(std::vector<EventDispatcher*>& chain) const {

@@ -17,6 +17,7 @@ namespace halvane::runtime {
 
 class DisplayObjectContainer;
 class Stage;
+class ValidationQueue;
 
 // A node of the display list. Objects are created with std::make_shared and owned by their parent;
 // the parent link is a plain back pointer, cleared when the object is removed or the parent dies.
@@ -116,8 +117,15 @@ public:
     virtual std::string className() const;
     virtual std::string debugText() const { return {}; }
 
-    // Called by the stage's validation pass, before rendering, on visible objects on the stage.
+    // Called by the stage's validation pass, before rendering, on the objects that asked for it
+    // (requestValidation) and are shown on the stage.
     virtual void validateForRender() {}
+    // Asks for one validateForRender() before the next drawing, however often it is asked. Off
+    // the stage, or hidden, the request waits until the object is shown on a stage.
+    void requestValidation() {
+        if (!validationRequested_) queueValidation();
+    }
+    bool isValidationRequested() const { return validationRequested_; }
 
     // Dispatches the event to this object and every object below it that listens for its type
     // (pre-order). The receivers are collected before the first listener runs; a listener that
@@ -134,15 +142,18 @@ protected:
     // Adds this object and, for containers, its descendants that listen for type.
     virtual void collectListeners(std::string_view type, std::vector<std::shared_ptr<DisplayObject>>& out);
     void appendBubbleChain(std::vector<EventDispatcher*>& chain) const override;
-    // The validation pass: this object, then (containers) its visible children.
-    virtual void validateSubtree();
+    // Hands the requests of this object and (containers) its visible descendants to the queue of
+    // the stage they have just arrived on or been shown on.
+    virtual void queueRequestedValidations(ValidationQueue& queue);
     bool hasVisibleArea() const;
 
     bool isStage_ = false;
 
 private:
     friend class DisplayObjectContainer;
+    friend class ValidationQueue;
 
+    void queueValidation();
     void markMatrixDirty() {
         matrixDirty_ = true;
         markDisplayChanged();
@@ -156,10 +167,14 @@ private:
     bool visible_ = true;
     bool touchable_ = true;
     bool disposed_ = false;
+    bool validationRequested_ = false;
+    bool validationLoopReported_ = false;
     mutable bool matrixDirty_ = true;
     mutable Matrix matrix_;
     std::string name_;
     DisplayObjectContainer* parent_ = nullptr;
+    // The queue holding this object's request, if any.
+    ValidationQueue* validationQueue_ = nullptr;
     std::optional<GlowFilter> filter_;
 };
 

@@ -1,5 +1,7 @@
 #include "runtime/display/DisplayObjectContainer.h"
 
+#include "runtime/display/Stage.h"
+#include "runtime/display/ValidationQueue.h"
 #include "runtime/events/Event.h"
 
 #include <algorithm>
@@ -36,6 +38,9 @@ void DisplayObjectContainer::insertChild(std::shared_ptr<DisplayObject> child, i
     child->parent_ = this;
     child->dispatchEventWith(Event::ADDED, true);
     if (stage() && child->parent_ == this) child->broadcastEventWith(Event::ADDED_TO_STAGE);
+    // What the subtree asked for while off the stage is laid out before it is first drawn.
+    if (Stage* onStage = stage(); onStage && child->parent_ == this)
+        child->queueRequestedValidations(onStage->validationQueue());
 }
 
 std::shared_ptr<DisplayObject> DisplayObjectContainer::removeChild(DisplayObject* child, bool dispose) {
@@ -189,13 +194,11 @@ void DisplayObjectContainer::collectListeners(std::string_view type,
     for (auto& child : children_) child->collectListeners(type, out);
 }
 
-void DisplayObjectContainer::validateSubtree() {
+void DisplayObjectContainer::queueRequestedValidations(ValidationQueue& queue) {
+    // A hidden branch is walked when it is shown.
     if (!visible()) return;
-    validateForRender();
-    for (std::size_t i = 0; i < children_.size(); ++i) {
-        std::shared_ptr<DisplayObject> child = children_[i];
-        child->validateSubtree();
-    }
+    DisplayObject::queueRequestedValidations(queue);
+    for (auto& child : children_) child->queueRequestedValidations(queue);
 }
 
 }  // namespace halvane::runtime

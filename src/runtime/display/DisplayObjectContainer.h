@@ -79,7 +79,7 @@ public:
 protected:
     void draw(RenderSupport& support, const Matrix& toStage, double alpha) override;
     void collectListeners(std::string_view type, std::vector<std::shared_ptr<DisplayObject>>& out) override;
-    void validateSubtree() override;
+    void queueRequestedValidations(ValidationQueue& queue) override;
 
 private:
     void insertChild(std::shared_ptr<DisplayObject> child, int index);

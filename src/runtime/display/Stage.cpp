@@ -42,7 +42,7 @@ bool Stage::hasEnterFrameListeners() {
     return !listeners.empty();
 }
 
-void Stage::validate() { validateSubtree(); }
+void Stage::validate() { validationQueue_.validate(); }
 
 void Stage::render(RenderSupport& support) {
     validate();

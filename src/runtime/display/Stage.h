@@ -2,6 +2,7 @@
 
 #include "runtime/display/DisplayObjectContainer.h"
 #include "runtime/display/TouchProcessor.h"
+#include "runtime/display/ValidationQueue.h"
 
 #include <cstdint>
 #include <memory>
@@ -39,8 +40,10 @@ public:
     void advanceEnterFrame(double passedTime);
     // Whether any object on the stage listens to frames (something moves by them).
     bool hasEnterFrameListeners();
-    // The validation pass before rendering: lays out the visible controls on the stage.
+    // The validation pass before rendering: validates the objects on the stage that asked for it.
     void validate();
+    ValidationQueue& validationQueue() { return validationQueue_; }
+    const ValidationQueue& validationQueue() const { return validationQueue_; }
     // Validates, then draws every visible object.
     void render(RenderSupport& support);
     using DisplayObjectContainer::render;
@@ -54,6 +57,7 @@ private:
     std::uint32_t color_;
     double dpi_ = DEFAULT_DPI;
     std::unique_ptr<TouchProcessor> touchProcessor_;
+    ValidationQueue validationQueue_{*this};
 };
 
 }  // namespace halvane::runtime

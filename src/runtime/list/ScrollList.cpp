@@ -20,6 +20,7 @@ constexpr double DEFAULT_WHEEL_STEP = 0.3 * DragThreshold::DEFAULT_DPI;
 }  // namespace
 
 ScrollList::ScrollList() : wheelStep_(DEFAULT_WHEEL_STEP) {
+    requestValidation();
     viewPort_ = addChild(std::make_shared<ListDataViewPort>(*this));
     touchSubscription_ = addEventListener<TouchEvent>(TouchEvent::TOUCH, [this](TouchEvent& e) { onTouch(e); });
     // A list off the stage holds no renderers (a row waiting in its list's pool keeps no cells
@@ -37,7 +38,10 @@ ScrollList::~ScrollList() { viewPort_->detachOwner(); }
 // ---------------------------------------------------------------------------------------------
 // Validation
 
-void ScrollList::invalidate() { invalid_ = true; }
+void ScrollList::invalidate() {
+    invalid_ = true;
+    requestValidation();
+}
 
 void ScrollList::validate() {
     if (validating_ || !invalid_) return;
@@ -81,7 +85,8 @@ void ScrollList::layoutPass() {
     }
     bool moved = false;
     const auto added = viewPort_->refresh(scrollX, scrollY, width, height, moved);
-    if (moved) invalid_ = true;
+    // Measured sizes moved the items: another pass, here or (past the limit) in the stage's next sweep.
+    if (moved) invalidate();
     updateScrollRange();
     viewPort_->announce(added);
 }

@@ -88,6 +88,7 @@ struct TextInput::Layout {
 };
 
 TextInput::TextInput(TextFormat format) : format_(std::move(format)) {
+    requestValidation();
     background_ = addChild(std::make_shared<Quad>(boxWidth_, boxHeight_, 0xFFFFFF));
     content_ = addChild(std::make_shared<DisplayObjectContainer>());
     caretQuad_ = std::make_shared<Quad>(1, 1, format_.color);
@@ -109,14 +110,14 @@ void TextInput::setSize(double width, double height) {
     boxHeight_ = std::max(0.0, height);
     background_->readjustSize(boxWidth_, boxHeight_);
     setClipRect(Rectangle{0, 0, boxWidth_, boxHeight_});
-    dirty_ = true;
+    markDirty();
 }
 
 void TextInput::setFormat(const TextFormat& format) {
     if (format == format_) return;
     format_ = format;
     caretQuad_->setColor(format_.color);
-    dirty_ = true;
+    markDirty();
 }
 
 void TextInput::setBackgroundColor(std::optional<std::uint32_t> color) {
@@ -171,7 +172,7 @@ void TextInput::clearFocus() {
     frames_.reset();
     if (hasVideo()) SDL_StopTextInput();
     editor_.setComposition({});
-    dirty_ = true;
+    markDirty();
     applyBackground();
     dispatchEventWith(FOCUS_OUT);
 }
@@ -283,7 +284,7 @@ void TextInput::handleText(const TextInputEvent& event) {
 }
 
 void TextInput::edited(bool textChanged) {
-    dirty_ = true;
+    markDirty();
     blinkTime_ = 0;
     if (textChanged) dispatchEventWith(Event::CHANGE);
 }

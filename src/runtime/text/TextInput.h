@@ -98,6 +98,11 @@ private:
     // After every edit or caret move: the picture is redrawn and the caret shown.
     void edited(bool textChanged);
     void redraw();
+    // The picture is redrawn before the next drawing.
+    void markDirty() {
+        dirty_ = true;
+        requestValidation();
+    }
     void scrollToCaret(const Layout& layout);
     void applyBackground();
     void paste();

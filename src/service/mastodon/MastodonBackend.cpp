@@ -54,13 +54,50 @@ struct MastodonBackend::Guards {
 };
 
 MastodonBackend::MastodonBackend(MastodonDependencies deps) : deps_(std::move(deps)), guards_(std::make_unique<Guards>()) {
-    if (auto error = deps_.settings.validationError()) throw std::invalid_argument(*error);
+    const bool asksFirst = deps_.settings.server.empty() && deps_.chooseServer;
+    if (auto error = asksFirst ? std::nullopt : deps_.settings.validationError()) throw std::invalid_argument(*error);
     if (!deps_.closeBar) deps_.closeBar = std::make_shared<WebViewCloseBar>();
     deps_.closeBar->onClick = [this] { closeWebViewByUser(); };
+    makeClient();
+}
+
+void MastodonBackend::makeClient() {
     client_ = std::make_unique<MastodonClient>(
         MastodonClient::Dependencies{deps_.httpClient, deps_.tasks, deps_.timers, [this] { return now(); },
                                      deps_.settings.requestDeadline},
         [this] { return token_.value_or(""); });
+}
+
+void MastodonBackend::useServer(const std::string& origin) {
+    if (origin == deps_.settings.server) return;
+    disposeWebView();
+    token_.reset();
+    signedIn_.reset();
+    unprovenToken_.reset();
+    relogging_ = afterRefusal_ = false;
+    // Requests that waited for a new sign-in on the former server will not get one.
+    ServiceError error;
+    error.kind = ServiceError::Kind::TokenRejected;
+    error.message = "The server was changed.";
+    error.report = "tokenRejected: " + error.message;
+    auto waiting = std::move(waiters_);
+    waiters_.clear();
+    for (auto& waiter : waiting)
+        if (waiter.onError) waiter.onError(error);
+    // The former server's answers, and its rate limits, end with its client.
+    *alive_ = false;
+    alive_ = std::make_shared<bool>(true);
+    guards_ = std::make_unique<Guards>();
+    deps_.settings.server = origin;
+    makeClient();
+}
+
+void MastodonBackend::chooseServer() {
+    deps_.chooseServer([this, alive = std::weak_ptr<bool>(alive_)](const std::string& origin) {
+        if (alive.expired() || isLoggedIn()) return;
+        useServer(origin);
+        login();
+    });
 }
 
 MastodonBackend::~MastodonBackend() {
@@ -396,6 +433,14 @@ void MastodonBackend::changeUserFollowState(std::shared_ptr<FollowableUser> user
 // --- session --------------------------------------------------------------------------------------
 
 void MastodonBackend::login() {
+    if (deps_.settings.server.empty()) {
+        if (deps_.chooseServer) {
+            chooseServer();
+        } else {
+            signInFailed(signInError("No server to sign in to."));
+        }
+        return;
+    }
     if (auto stored = deps_.store.getItem(key(TOKEN_KEY)); stored && !stored->empty()) {
         token_ = std::move(*stored);
         requestSelf();
@@ -562,7 +607,12 @@ void MastodonBackend::logout(std::function<void()> onComplete) {
     deps_.store.removeItem(key(ACCOUNT_KEY));
     unprovenToken_.reset();
     disposeWebView();
-    auto done = [onComplete](auto&&...) {
+    // Where the user chooses servers, signing out lets this one go: the next sign-in asks again.
+    auto done = [this, alive = std::weak_ptr<bool>(alive_), onComplete](auto&&...) {
+        if (!alive.expired() && deps_.chooseServer && !deps_.settings.server.empty()) {
+            useServer("");
+            dispatchEventWith(SERVER_LEFT);
+        }
         if (onComplete) onComplete();
     };
     if (!token || token->empty() || !app) {
@@ -637,6 +687,12 @@ void MastodonBackend::disposeWebView() {
 
 void MastodonBackend::closeWebViewByUser() {
     disposeWebView();
+    // A first sign-in left where the user chooses servers: back to the choice.
+    if (deps_.chooseServer && !relogging_ && !isLoggedIn() && !deps_.settings.server.empty()) {
+        useServer("");
+        login();
+        return;
+    }
     relogging_ = false;
     afterRefusal_ = false;
     // The requests that waited for a new sign-in will not get one.

@@ -42,6 +42,10 @@ struct MastodonDependencies {
     std::function<runtime::Point()> stageSize;
     // Milliseconds since 1970 UTC; none: the system's clock.
     std::function<double()> nowMs;
+    // Asks the user which server to sign in to, and answers with its origin. Given, the settings may
+    // name no server yet: the sign-in asks first, and so does the one after a sign-out. None: the
+    // settings' server is the only one.
+    std::function<void(std::function<void(const std::string& origin)>)> chooseServer{};
 };
 
 // The app's back end on a Mastodon-compatible server (Mastodon, Pixelfed). The session: the app is
@@ -59,6 +63,8 @@ public:
     static constexpr std::string_view ACCOUNT_KEY = "MastodonAccount|";
     // A page without a picture is read past, up to this many pages in one call.
     static constexpr int MAX_PAGES_READ_PAST = 10;
+    // After a sign-out that let the server go (the next sign-in asks for one), before its completion.
+    static constexpr std::string_view SERVER_LEFT = "MastodonServerLeft";
 
     explicit MastodonBackend(MastodonDependencies deps);
     ~MastodonBackend() override;
@@ -97,6 +103,8 @@ public:
                                std::function<void()> onError) override;
 
     const MastodonSettings& settings() const { return deps_.settings; }
+    // Signs in to another server from now on: what was under way with the former one is dropped.
+    void useServer(const std::string& origin);
     WebViewCloseBar& closeBar() { return *deps_.closeBar; }
     // The web view of the sign-in under way, if any.
     runtime::WebView* webView() const { return webView_.get(); }
@@ -118,6 +126,8 @@ private:
     enum class List { Following, Home, Other };
 
     double now() const;
+    void makeClient();
+    void chooseServer();
     std::string key(std::string_view prefix) const { return std::string(prefix) + deps_.settings.server; }
     void call(mastodon::MastodonClient::Request request, JsonReply onJson, Fail onError, CallOptions options);
     void call(mastodon::MastodonClient::Request request, JsonReply onJson, Fail onError) {
