@@ -36,7 +36,7 @@ std::string encodeWebp(int width, int height, bool lossless, std::uint8_t alpha 
 
 // A PNG written by libpng. Each sample is an 8-bit value, stored as v × 257 at a depth of 16, so it
 // reads back as exactly v. Texts go into zTXt chunks, half before the pixels and half after.
-struct PngSpec {
+struct PngShape {
     int width = 1, height = 1, depth = 8, colorType = PNG_COLOR_TYPE_RGB;
     bool interlaced = false;
     std::function<std::uint8_t(int x, int y, int channel)> sample = [](int, int, int) { return std::uint8_t(0x80); };
@@ -45,7 +45,7 @@ struct PngSpec {
     std::size_t textSize = 0;
 };
 
-std::string writePng(const PngSpec& spec) {
+std::string writePng(const PngShape& shape) {
     std::string out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -55,11 +55,11 @@ std::string writePng(const PngSpec& spec) {
             static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), size);
         },
         [](png_structp) {});
-    png_set_IHDR(png, info, png_uint_32(spec.width), png_uint_32(spec.height), spec.depth, spec.colorType,
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, png_uint_32(shape.width), png_uint_32(shape.height), shape.depth, shape.colorType,
+                 shape.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
-    if (spec.gamma) png_set_gAMA(png, info, *spec.gamma);
-    std::string filler(spec.textSize, 'x');
+    if (shape.gamma) png_set_gAMA(png, info, *shape.gamma);
+    std::string filler(shape.textSize, 'x');
     char key[] = "Comment";
     auto addTexts = [&](int count) {
         std::vector<png_text> texts(std::size_t(count), png_text{});
@@ -71,19 +71,19 @@ std::string writePng(const PngSpec& spec) {
         }
         png_set_text(png, info, texts.data(), count);
     };
-    addTexts(spec.texts / 2);
+    addTexts(shape.texts / 2);
     png_write_info(png, info);
-    const int channels = png_get_channels(png, info), bytes = spec.depth / 8;
-    std::vector<std::vector<png_byte>> rows(std::size_t(spec.height));
+    const int channels = png_get_channels(png, info), bytes = shape.depth / 8;
+    std::vector<std::vector<png_byte>> rows(std::size_t(shape.height));
     std::vector<png_bytep> rowPointers;
-    for (int y = 0; y < spec.height; ++y) {
-        for (int x = 0; x < spec.width; ++x) {
-            for (int c = 0; c < channels; ++c) rows[std::size_t(y)].insert(rows[std::size_t(y)].end(), std::size_t(bytes), spec.sample(x, y, c));
+    for (int y = 0; y < shape.height; ++y) {
+        for (int x = 0; x < shape.width; ++x) {
+            for (int c = 0; c < channels; ++c) rows[std::size_t(y)].insert(rows[std::size_t(y)].end(), std::size_t(bytes), shape.sample(x, y, c));
         }
         rowPointers.push_back(rows[std::size_t(y)].data());
     }
     png_write_image(png, rowPointers.data());
-    addTexts(spec.texts - spec.texts / 2);
+    addTexts(shape.texts - shape.texts / 2);
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return out;
@@ -252,11 +252,11 @@ TEST(ImageDecoderTest, ASquareThatFitsAlreadyDecodesAsWithoutAFit) {
 // such a file once held a decoder for 30 s, inflating text that nothing shows. It decodes as the
 // one pixel it is, and its header reads as well.
 TEST(ImageDecoderTest, ThePixelsAreAllAPngCostsHoweverMuchTextItCarries) {
-    PngSpec spec;
-    spec.sample = [](int, int, int c) { return std::uint8_t(0x12 + 0x22 * c); };
-    spec.texts = 4;
-    spec.textSize = 7'900'000;
-    const std::string bytes = writePng(spec);
+    PngShape shape;
+    shape.sample = [](int, int, int c) { return std::uint8_t(0x12 + 0x22 * c); };
+    shape.texts = 4;
+    shape.textSize = 7'900'000;
+    const std::string bytes = writePng(shape);
     ASSERT_LT(bytes.size(), 100'000u);
     Bitmap bitmap = ImageDecoder::decodeNow(bytes);
     ASSERT_EQ(bitmap.width(), 1);
@@ -276,14 +276,14 @@ TEST(ImageDecoderTest, SixteenBitPngsShowTheirOwnValuesInterlacedOrNot) {
     };
     for (int colorType : {PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_RGB_ALPHA}) {
         SCOPED_TRACE(colorType);
-        PngSpec spec;
-        spec.width = spec.height = 32;
-        spec.depth = 16;
-        spec.colorType = colorType;
-        spec.sample = sample;
-        Bitmap plain = ImageDecoder::decodeNow(writePng(spec));
-        spec.interlaced = true;
-        Bitmap interlaced = ImageDecoder::decodeNow(writePng(spec));
+        PngShape shape;
+        shape.width = shape.height = 32;
+        shape.depth = 16;
+        shape.colorType = colorType;
+        shape.sample = sample;
+        Bitmap plain = ImageDecoder::decodeNow(writePng(shape));
+        shape.interlaced = true;
+        Bitmap interlaced = ImageDecoder::decodeNow(writePng(shape));
         ASSERT_EQ(plain.width(), 32);
         ASSERT_EQ(plain.height(), 32);
         ASSERT_EQ(interlaced.width(), 32);
@@ -315,15 +315,15 @@ TEST(ImageDecoderTest, SixteenBitPngsShowTheirOwnValuesInterlacedOrNot) {
 TEST(ImageDecoderTest, APngThatDeclaresItsGammaIsShownInSrgb) {
     for (int depth : {8, 16}) {
         SCOPED_TRACE(depth);
-        PngSpec spec;
-        spec.depth = depth;
-        spec.colorType = PNG_COLOR_TYPE_GRAY;
-        spec.gamma = 1.0;
-        Bitmap bitmap = ImageDecoder::decodeNow(writePng(spec));
+        PngShape shape;
+        shape.depth = depth;
+        shape.colorType = PNG_COLOR_TYPE_GRAY;
+        shape.gamma = 1.0;
+        Bitmap bitmap = ImageDecoder::decodeNow(writePng(shape));
         ASSERT_FALSE(bitmap.isNull());
         EXPECT_NEAR(int(bitmap.getPixel(0, 0) & 0xFF), 186, 1);
-        spec.gamma = 1 / 2.2;
-        EXPECT_EQ(ImageDecoder::decodeNow(writePng(spec)).getPixel(0, 0), 0xFF808080u);
+        shape.gamma = 1 / 2.2;
+        EXPECT_EQ(ImageDecoder::decodeNow(writePng(shape)).getPixel(0, 0), 0xFF808080u);
     }
 }
 
