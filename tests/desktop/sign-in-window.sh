@@ -35,6 +35,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# A command that fails where no check expected it still says which one.
+trap 'echo "FAIL ($wm, $size): line $LINENO: $BASH_COMMAND" >&2' ERR
 fail() {
   echo "FAIL ($wm, $size): $*" >&2
   [ -f "$work/app.log" ] && tail -20 "$work/app.log" >&2
@@ -71,12 +73,18 @@ fi
 app_pid=$!
 pids+=($app_pid)
 
-window_of() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
+# A window that is being mapped (or reparented by a window manager) may be found by one search and
+# missed by the next: a window counts once one search has named it.
+found=
+find_window() {
+  found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
+  [ -n "$found" ]
+}
 app_window= page=
-until_true 60 sh -c "xdotool search --onlyvisible --name '^Halvane\$' >/dev/null 2>&1" || fail "no app window"
-app_window=$(window_of '^Halvane$')
-until_true 60 sh -c "xdotool search --onlyvisible --name '^Halvane sign-in\$' >/dev/null 2>&1" || fail "no sign-in page"
-page=$(window_of '^Halvane sign-in$')
+until_true 60 find_window '^Halvane$' || fail "no app window"
+app_window=$found
+until_true 60 find_window '^Halvane sign-in$' || fail "no sign-in page"
+page=$found
 
 # "X Y W H" of a window's drawing area on the screen.
 geometry() {
