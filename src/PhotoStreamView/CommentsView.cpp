@@ -2,6 +2,7 @@
 
 #include "model/PhotoEvent.h"
 
+#include "PhotoStreamView/CommentControl.h"
 #include "PhotoStreamView/CommentsListItemRenderer.h"
 #include "PhotoStreamView/CommentsListLayout.h"
 #include "PhotoStreamView/PhotoStreamScreen.h"
@@ -51,6 +52,12 @@ void CommentsView::initialize() {
         runtime::TouchEvent::TOUCH, [this, up](runtime::TouchEvent& e) {
             if (isTapEnd(e, *up)) photoStreamView_.hideCommentsView();
         });
+
+    emptyLabel_ = addChild(std::make_shared<FTELabel>(EMPTY_FONT_SIZE, "Halvane", CommentControl::USER_NAME_AND_TIME_COLOR));
+    emptyLabel_->setCentredLines(true);
+    emptyLabel_->setText(NO_COMMENTS_TEXT);
+    emptyLabel_->setTouchable(false);
+    emptyLabel_->setVisible(false);
 
     userPhotoStripContainer_ = addChild(std::make_shared<runtime::DisplayObjectContainer>());
     userPhotoStripContainer_->setVisible(false);
@@ -113,6 +120,12 @@ void CommentsView::listComments() {
         for (auto it = photo_->comments.rbegin(); it != photo_->comments.rend(); ++it) items.emplace_back(*it);
     }
     comments_->setItems(std::move(items));
+    showWhetherEmpty();
+}
+
+void CommentsView::showWhetherEmpty() {
+    if (!emptyLabel_) return;
+    emptyLabel_->setVisible(photo_ && photo_->comments.empty() && photo_->holdsAllComments());
 }
 
 void CommentsView::onAllCommentsLoaded() {
@@ -139,6 +152,9 @@ void CommentsView::validateSize() {
 
     commentList_->setSize(viewWidth_, static_cast<int>(stageHeight - 4 * d - upBounds.height));
     commentList_->setPosition(static_cast<int>((stageWidth - viewWidth_) / 2), 2 * d);
+    emptyLabel_->setMaxSize(viewWidth_);
+    emptyLabel_->validate();
+    emptyLabel_->setPosition(int((stageWidth - emptyLabel_->width()) / 2), int((stageHeight - emptyLabel_->height()) / 2));
 
     if (userPhotoStripBackground_->width() != stageWidth || userPhotoStripBackground_->height() != stageHeight) {
         userPhotoStripBackground_->readjustSize(stageWidth, stageHeight);

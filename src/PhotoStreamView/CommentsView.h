@@ -2,6 +2,7 @@
 
 #include "controls/ImageButton.h"
 #include "graphics/Control.h"
+#include "graphics/FTELabel.h"
 #include "lists/Negative.h"
 #include "runtime/animation/Tween.h"
 #include "runtime/core/Geometry.h"
@@ -26,6 +27,7 @@ class CommentsView : public Control {
 public:
     static constexpr double STRIP_SLIDE_DURATION = 1.0;
     static constexpr double DIM_ALPHA = 0.7;
+    static constexpr double EMPTY_FONT_SIZE = 28;
 
     enum class StripState { Hidden, SlidingIn, Shown, SlidingOut };
 
@@ -51,6 +53,9 @@ public:
     const std::shared_ptr<runtime::Quad>& userPhotoStripBackground() const { return userPhotoStripBackground_; }
     const std::shared_ptr<Negative>& userPhotoStrip() const { return userPhotoStrip_; }
     int commentsListScrollingPosition() const { return commentsListScrollingPosition_; }
+    // Said where a photo has no comment at all, rather than an empty page.
+    static constexpr std::string_view NO_COMMENTS_TEXT = "No comments yet";
+    const std::shared_ptr<FTELabel>& emptyLabel() const { return emptyLabel_; }
     StripState stripState() const { return stripState_; }
 
     void dispose() override;
@@ -72,6 +77,8 @@ private:
     // Listens to the frames while something moves: the strip's tweens or the screen's slide.
     // The photo's comments as the list shows them, newest first.
     void listComments();
+    // The empty page's notice shows while the photo holds no comment and has none to load.
+    void showWhetherEmpty();
     void onAllCommentsLoaded();
     void watchFrames();
     void onFrame(double seconds);
@@ -88,7 +95,8 @@ private:
     std::shared_ptr<runtime::Quad> userPhotoStripBackground_;
     std::shared_ptr<Negative> userPhotoStrip_;
     int commentsListScrollingPosition_ = 0;
-    std::weak_ptr<Photo> positionPhoto_;  // whose list the position was saved from
+    std::weak_ptr<Photo> positionPhoto_;
+    std::shared_ptr<FTELabel> emptyLabel_;  // whose list the position was saved from
     StripState stripState_ = StripState::Hidden;
     // The strip was up when the screen was covered, to come back with it.
     bool stripWasShown_ = false;

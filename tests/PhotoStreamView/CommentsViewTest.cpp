@@ -208,6 +208,24 @@ TEST_F(CommentsViewTest, APhotoOfAListAnswerListsAllItsCommentsAsTheyArrive) {
     EXPECT_EQ(requestCount("GET", "/v1/media/" + posted->id + "/comments"), 1);
 }
 
+TEST_F(CommentsViewTest, APhotoWithoutCommentsSaysSoInsteadOfAnEmptyPage) {
+    showComments({});
+    ASSERT_TRUE(view->emptyLabel());
+    EXPECT_TRUE(view->emptyLabel()->visible());
+    EXPECT_EQ(view->emptyLabel()->getText(), std::string(CommentsView::NO_COMMENTS_TEXT));
+    const runtime::Rectangle bounds = view->emptyLabel()->getBounds(nullptr);
+    EXPECT_NEAR(bounds.x + bounds.width / 2, stage->stageWidth() / 2, 1);
+    EXPECT_GT(bounds.width, 0);
+
+    // Comments to show, or still to come: no notice.
+    showComments({comment("the first one")});
+    EXPECT_FALSE(view->emptyLabel()->visible());
+    photo->commentCount = 3;
+    showComments({});
+    EXPECT_FALSE(view->emptyLabel()->visible());
+    settleRequests();
+}
+
 TEST_F(CommentsViewTest, BackClosesTheStripFirstThenLeaves) {
     showComments({comment("only")});
     view->onUserProfileImageClick(photo->comments[0], {27, 300}, {64, 64});
