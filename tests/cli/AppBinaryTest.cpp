@@ -135,7 +135,8 @@ TEST(AppBinaryTest, AServerThatCannotBeUsedIsRefusedBeforeAnythingIsWritten) {
     }
 }
 
-TEST(AppBinaryTest, PicturesAreKeptInTheDataFolderUnlessTheCacheIsOff) {
+// A run long enough to fetch pictures: end to end, so the sanitizer builds leave it out.
+TEST(AppBinaryE2E, PicturesAreKeptInTheDataFolderUnlessTheCacheIsOff) {
     struct Case {
         std::vector<std::string> flags;
         bool kept;

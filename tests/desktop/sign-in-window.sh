@@ -63,9 +63,14 @@ export SDL_VIDEODRIVER=x11
 until_true 20 xprop -root >/dev/null 2>&1 || fail "Xvfb does not answer"
 
 if [ "$wm" != none ]; then
-  "$wm" >"$work/wm.log" 2>&1 &
-  pids+=($!)
-  until_true 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "$wm did not start"
+  wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
+  # A window manager that gave up at once (seen on a loaded machine) is started once more.
+  for attempt in 1 2; do
+    "$wm" >>"$work/wm.log" 2>&1 &
+    pids+=($!)
+    until_true 30 wm_ready && break
+    [ "$attempt" = 2 ] && { tail -5 "$work/wm.log" >&2; fail "$wm did not start"; }
+  done
 fi
 
 "$app" --size "$size" --data-dir "$work/data" --screenshot "$work/app.png" --dump-tree "$work/tree.json" \
