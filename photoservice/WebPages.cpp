@@ -7,21 +7,6 @@ namespace halvane::photoservice {
 namespace {
 constexpr const char* kSessionCookie = "sessionid";
 
-std::string page(const std::string& title, const std::string& body) {
-    return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">"
-           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
-           "<title>" + htmlEscape(title) + "</title>"
-           "<style>body{font-family:sans-serif;max-width:26em;margin:2em auto;padding:0 1em}"
-           "input,button{font-size:1.1em;margin:.3em 0;padding:.4em;width:100%;box-sizing:border-box}"
-           ".error{color:#b00}</style></head><body>" + body + "</body></html>\n";
-}
-
-void sendPage(httplib::Response& response, int status, const std::string& title, const std::string& body) {
-    response.status = status;
-    response.set_header("Cache-Control", "no-store");
-    response.set_content(page(title, body), "text/html; charset=utf-8");
-}
-
 std::string value(const QueryPairs& pairs, std::string_view key) {
     auto* found = findValue(pairs, key);
     return found ? *found : std::string();
@@ -33,10 +18,25 @@ bool isLocalPath(const std::string& next) {
            next.find_first_of("\r\n") == std::string::npos;
 }
 
+std::string htmlPage(const std::string& title, const std::string& body) {
+    return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+           "<title>" + htmlEscape(title) + "</title>"
+           "<style>body{font-family:sans-serif;max-width:26em;margin:2em auto;padding:0 1em}"
+           "input,button{font-size:1.1em;margin:.3em 0;padding:.4em;width:100%;box-sizing:border-box}"
+           ".error{color:#b00}</style></head><body>" + body + "</body></html>\n";
+}
+}  // namespace
+
 std::string hidden(const char* name, const std::string& text) {
     return std::string("<input type=\"hidden\" name=\"") + name + "\" value=\"" + htmlEscape(text) + "\">";
 }
-}  // namespace
+
+void sendPage(httplib::Response& response, int status, const std::string& title, const std::string& body) {
+    response.status = status;
+    response.set_header("Cache-Control", "no-store");
+    response.set_content(htmlPage(title, body), "text/html; charset=utf-8");
+}
 
 void WebPages::handle(const httplib::Request& request, httplib::Response& response) {
     const auto& path = request.path;

@@ -7,6 +7,12 @@
 
 namespace halvane::photoservice {
 
+// A small page of the stand-in's web host in its one style, not cached; the title is escaped, the
+// body goes as it stands.
+void sendPage(httplib::Response& response, int status, const std::string& title, const std::string& body);
+// A hidden field of a form, its value escaped.
+std::string hidden(const char* name, const std::string& text);
+
 // The web host: sign-in, consent and sign-out pages of the authorisation flow.
 class WebPages {
 public:

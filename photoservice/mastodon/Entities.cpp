@@ -45,21 +45,6 @@ json sizeJson(int width, int height) {
 }
 }  // namespace
 
-std::string htmlText(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out.push_back(c);
-        }
-    }
-    return out;
-}
-
 Entities::Entities(ServiceContext& context, Timeline& timeline, const AccountIds& accounts, bool pixelfed)
     : context_(context), timeline_(timeline), accounts_(accounts), pixelfed_(pixelfed), base_(context.baseUrl) {}
 
@@ -131,8 +116,8 @@ RichText Entities::richText(const std::string& written) {
             auto mentioned = end > i + 1 ? userByName(text.substr(i + 1, end - i - 1)) : std::nullopt;
             if (mentioned) {
                 auto url = accountUrl(*mentioned);
-                html += "<span class=\"h-card\" translate=\"no\"><a href=\"" + htmlText(url) +
-                        "\" class=\"u-url mention\">@<span>" + htmlText(mentioned->username) + "</span></a></span>";
+                html += "<span class=\"h-card\" translate=\"no\"><a href=\"" + htmlEscape(url) +
+                        "\" class=\"u-url mention\">@<span>" + htmlEscape(mentioned->username) + "</span></a></span>";
                 if (seenMentions.insert(mentioned->username).second)
                     out.mentions.push_back({{"id", accounts_.idOf(mentioned->id)}, {"username", mentioned->username},
                                             {"url", url}, {"acct", acct(*mentioned)}});
@@ -147,8 +132,8 @@ RichText Entities::richText(const std::string& written) {
                 auto written = text.substr(i + 1, end - i - 1);
                 auto name = lowerAscii(written);
                 auto url = base_ + "/tags/" + percentEncode(name);
-                html += "<a href=\"" + htmlText(url) + "\" class=\"mention hashtag\" rel=\"tag\">#<span>" +
-                        htmlText(written) + "</span></a>";
+                html += "<a href=\"" + htmlEscape(url) + "\" class=\"mention hashtag\" rel=\"tag\">#<span>" +
+                        htmlEscape(written) + "</span></a>";
                 if (seenTags.insert(name).second) out.tags.push_back({{"name", name}, {"url", url}});
                 i = end;
                 continue;
@@ -160,13 +145,13 @@ RichText Entities::richText(const std::string& written) {
             auto url = text.substr(i, end - i);
             auto scheme = url.substr(0, url.find("//") + 2);
             auto rest = url.substr(scheme.size());
-            html += "<a href=\"" + htmlText(url) + "\" target=\"_blank\" rel=\"nofollow noopener noreferrer\" translate=\"no\">"
-                    "<span class=\"invisible\">" + htmlText(scheme) + "</span>";
+            html += "<a href=\"" + htmlEscape(url) + "\" target=\"_blank\" rel=\"nofollow noopener noreferrer\" translate=\"no\">"
+                    "<span class=\"invisible\">" + htmlEscape(scheme) + "</span>";
             if (rest.size() > kShownLinkLength)
-                html += "<span class=\"ellipsis\">" + htmlText(rest.substr(0, kShownLinkLength)) +
-                        "</span><span class=\"invisible\">" + htmlText(rest.substr(kShownLinkLength)) + "</span></a>";
+                html += "<span class=\"ellipsis\">" + htmlEscape(rest.substr(0, kShownLinkLength)) +
+                        "</span><span class=\"invisible\">" + htmlEscape(rest.substr(kShownLinkLength)) + "</span></a>";
             else
-                html += "<span class=\"\">" + htmlText(rest) + "</span></a>";
+                html += "<span class=\"\">" + htmlEscape(rest) + "</span></a>";
             i = end;
             continue;
         }
@@ -184,7 +169,7 @@ RichText Entities::richText(const std::string& written) {
             }
             if (matched) continue;
         }
-        html += htmlText(std::string_view(&text[i], 1));
+        html += htmlEscape(std::string_view(&text[i], 1));
         ++i;
     }
     out.html = html + "</p>";

@@ -60,6 +60,5 @@ private:
     std::unordered_map<std::int64_t, nlohmann::json> accountCache_;  // an answer names the same people often
 };
 
-std::string htmlText(std::string_view text);  // escapes as the servers do, apostrophes included
 
 }  // namespace halvane::photoservice::mastodon

@@ -1,5 +1,6 @@
 // The authorisation code flow with PKCE, as the Mastodon-compatible servers run it.
 #include "photoservice/HttpUtil.h"
+#include "photoservice/WebPages.h"
 #include "photoservice/mastodon/ApiCall.h"
 #include "photoservice/mastodon/MastodonApi.h"
 #include "runtime/net/BoundedJson.h"
@@ -14,26 +15,8 @@ namespace {
 constexpr std::int64_t kCodeLifetime = 600;
 constexpr std::int64_t kPixelfedTokenLifetime = 365 * 86400;
 
-std::string page(const std::string& title, const std::string& body) {
-    return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">"
-           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>" + htmlEscape(title) +
-           "</title><style>body{font-family:sans-serif;max-width:26em;margin:2em auto;padding:0 1em}"
-           "input,button{font-size:1.1em;margin:.3em 0;padding:.4em;width:100%;box-sizing:border-box}"
-           ".error{color:#b00}</style></head><body>" + body + "</body></html>\n";
-}
-
-void sendPage(httplib::Response& response, int status, const std::string& title, const std::string& body) {
-    response.status = status;
-    response.set_header("Cache-Control", "no-store");
-    response.set_content(page(title, body), "text/html; charset=utf-8");
-}
-
 void sendError(httplib::Response& response, const std::string& message) {
     sendPage(response, 400, "Error", "<h1>An error has occurred</h1><p class=\"error\" id=\"error\">" + htmlEscape(message) + "</p>");
-}
-
-std::string hidden(const char* name, const std::string& value) {
-    return std::string("<input type=\"hidden\" name=\"") + name + "\" value=\"" + htmlEscape(value) + "\">";
 }
 
 std::string value(const QueryPairs& pairs, std::string_view key) {

@@ -12,6 +12,17 @@ namespace halvane {
 
 namespace {
 
+std::vector<std::shared_ptr<Comment>> commentsOf(const std::vector<PostRecord>& replies) {
+    std::vector<std::shared_ptr<Comment>> made;
+    made.reserve(replies.size());
+    for (const PostRecord& reply : replies) {
+        auto comment = std::make_shared<Comment>();
+        comment->load(reply);
+        made.push_back(std::move(comment));
+    }
+    return made;
+}
+
 std::vector<PhotoMedium> visualMedia(const PostRecord& post) {
     std::vector<PhotoMedium> media;
     for (const MediaItem& item : post.media)
@@ -89,12 +100,7 @@ void Photo::loadChangingData(const PostRecord& post) {
     likeCount = post.likes;
     commentCount = post.replies;
     doesUserLike = post.likedByMe.value_or(false);
-    comments.clear();
-    for (const PostRecord& reply : post.latestReplies) {
-        auto comment = std::make_shared<Comment>();
-        comment->load(reply);
-        comments.push_back(std::move(comment));
-    }
+    comments = commentsOf(post.latestReplies);
     loadedChangingData = true;
 }
 
@@ -138,13 +144,7 @@ void Photo::loadAllComments() {
             if (!self) return;
             self->loadingComments_ = false;
             // A new list: a comments view keeps the comments it shows until it takes these.
-            std::vector<std::shared_ptr<Comment>> loaded;
-            for (const PostRecord& reply : replies) {
-                auto comment = std::make_shared<Comment>();
-                comment->load(reply);
-                loaded.push_back(std::move(comment));
-            }
-            self->comments = std::move(loaded);
+            self->comments = commentsOf(replies);
             PhotoEvent event(PhotoEvent::COMMENTS_LOADED, self);
             self->dispatchEvent(event);
         },
